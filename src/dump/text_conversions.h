@@ -1,0 +1,45 @@
+// The conversions that turn an entry's fields into dump text.
+#ifndef ACTIONNAME2TXT_DUMP_TEXT_CONVERSIONS_H_
+#define ACTIONNAME2TXT_DUMP_TEXT_CONVERSIONS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace a2t {
+
+// A text of at most 11 bytes held by value: a label, or the decimal text of
+// a 32-bit number, made without touching the heap.
+class ShortText {
+ public:
+  static constexpr std::size_t kCapacity = 11;
+
+  constexpr ShortText() = default;
+  explicit ShortText(std::string_view s);  // s.size() <= kCapacity
+
+  std::string_view View() const { return {chars_, size_}; }
+
+ private:
+  char chars_[kCapacity] = {};
+  std::uint8_t size_ = 0;
+};
+
+// Blanks are the values 0x00 to 0x20 (as unsigned), nothing else. Both
+// return the part of text between its first and last non-blank, or an empty
+// view when there is none.
+std::string_view TrimBlanks(std::string_view text);
+std::u16string_view TrimBlanks(std::u16string_view text);
+
+// ASCII decimal text, a hyphen-minus before a negative value; the same for
+// every locale. -2147483648 has 11 characters.
+ShortText DecimalText(std::int32_t value);
+
+// Replaces out with the whole of text, zero code units included, in the
+// run's code page; empty text converts to nothing.
+void WideToAnsi(platform::Env& env, std::u16string_view text, std::string& out);
+
+}  // namespace a2t
+
+#endif  // ACTIONNAME2TXT_DUMP_TEXT_CONVERSIONS_H_

@@ -1,0 +1,54 @@
+#include "dump/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "run/failure.h"
+
+namespace a2t {
+
+void TextFile::Rewrite() {
+  used_ = 0;
+  platform::OpenedOutput opened = env_.CreateForWriting(name_);
+  file_ = std::move(opened.file);
+  pending_ = opened.code;
+}
+
+void TextFile::WriteBlock(const char* block, std::size_t n) {
+  const platform::IoCode code = file_->Write(block, n);
+  if (code != platform::kIoOk) pending_ = code;
+}
+
+void TextFile::Write(std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const std::size_t step = std::min(left, kBufferSize - used_);
+    std::memcpy(buf_ + used_, p, step);
+    used_ += step;
+    p += step;
+    left -= step;
+    if (used_ < kBufferSize) break;
+    used_ = 0;
+    WriteBlock(buf_, kBufferSize);
+    if (pending_ != platform::kIoOk) return;
+  }
+}
+
+void TextFile::Close() {
+  if (used_ > 0) {
+    const std::size_t n = used_;
+    used_ = 0;
+    WriteBlock(buf_, n);
+    if (pending_ != platform::kIoOk) return;
+  }
+  const platform::IoCode code = file_->Close();
+  file_.reset();
+  if (code != platform::kIoOk) pending_ = code;
+}
+
+void TextFile::IoCheck() const {
+  if (pending_ != platform::kIoOk) RaiseInOutError(pending_);
+}
+
+}  // namespace a2t

@@ -1,0 +1,92 @@
+// The operating system as the converter sees it: files, zeroed memory, the
+// code page of the dump's command text, and what the failure report needs.
+// Everything outside src/platform/ reaches the system only through Env, so a
+// test can put a scripted Env in its place and fail any of these calls.
+#ifndef ACTIONNAME2TXT_PLATFORM_ENV_H_
+#define ACTIONNAME2TXT_PLATFORM_ENV_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace a2t::platform {
+
+// I/O error codes in the Windows numbering that the report's message table
+// uses: 0 is success, 5 "access denied", 101 "disk full" and so on. Each
+// backend maps its system's codes onto these.
+using IoCode = std::int32_t;
+inline constexpr IoCode kIoOk = 0;
+inline constexpr IoCode kIoUnknownHandleKind = 105;
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to n bytes into dst and returns how many arrived. 0 stands for
+  // both the end of the input and a failed read: the reader treats them alike.
+  virtual std::size_t Read(void* dst, std::size_t n) = 0;
+};
+
+class OutputFile {
+ public:
+  // Releases the handle if Close has not; writes nothing.
+  virtual ~OutputFile() = default;
+  // Writes all n bytes (n > 0) or returns the code of the failure.
+  virtual IoCode Write(const void* src, std::size_t n) = 0;
+  // Closes the handle; later calls are not made.
+  virtual IoCode Close() = 0;
+};
+
+struct OpenedInput {
+  std::unique_ptr<InputFile> file;  // null when the open failed
+  std::string failure_text;         // the system's words for why, as it gives them
+};
+
+struct OpenedOutput {
+  std::unique_ptr<OutputFile> file;  // null when the open failed
+  IoCode code = kIoOk;
+};
+
+// Where a code address lies: the file name of its module (no directory) and
+// the address's offset within that module.
+struct CodeLocation {
+  char module_name[261] = {};
+  std::uintptr_t offset = 0;
+};
+
+class Env {
+ public:
+  // The backend of the system that the program was built for. Its first use
+  // fixes the run's code page for command text.
+  static Env& Default();
+
+  virtual ~Env() = default;
+
+  // Opens an existing file for reading; other openers are refused while it
+  // is open where the system can refuse them.
+  virtual OpenedInput OpenForReading(const char* name) = 0;
+  // The absolute form of a relative name, whether or not the file exists.
+  virtual std::string FullPathName(const char* name) = 0;
+  // Creates the file or cuts an existing one to zero length, for writing.
+  virtual OpenedOutput CreateForWriting(const char* name) = 0;
+
+  // bytes of zeroed memory, or null when it cannot be had. Memory that is
+  // never written need not be committed by the system.
+  virtual void* AllocateZeroed(std::size_t bytes) = 0;
+  virtual void Release(void* block) = 0;
+
+  // Replaces out with the text in the run's code page; characters that the
+  // code page lacks come out as the system's conversion replaces them.
+  virtual void WideToAnsi(std::u16string_view text, std::string& out) = 0;
+
+  // For the failure report, which may run when memory is exhausted: none of
+  // these three allocates.
+  virtual CodeLocation LocateCode(const void* address) = 0;
+  virtual void AnsiToOem(char* text) = 0;  // in place, zero-terminated
+  virtual void WriteStandardError(const char* bytes, std::size_t n) = 0;
+};
+
+}  // namespace a2t::platform
+
+#endif  // ACTIONNAME2TXT_PLATFORM_ENV_H_

@@ -1,0 +1,192 @@
+// The POSIX backend. Linux has no share modes, so the input is not locked
+// against other openers and the dump is open to every reader and writer.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/env.h"
+#include "platform/posix_code_page.h"
+#include "platform/posix_io_code.h"
+#include "platform/posix_path.h"
+
+namespace a2t::platform {
+namespace {
+
+// One read or write asks for at most this much; Linux caps a call below 2 GiB.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+class PosixInputFile final : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  ~PosixInputFile() override { close(fd_); }
+
+  std::size_t Read(void* dst, std::size_t n) override {
+    for (;;) {
+      const ssize_t got = read(fd_, dst, std::min(n, kMaxTransfer));
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return 0;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixOutputFile final : public OutputFile {
+ public:
+  explicit PosixOutputFile(int fd) : fd_(fd) {}
+  ~PosixOutputFile() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  IoCode Write(const void* src, std::size_t n) override {
+    const auto* p = static_cast<const char*>(src);
+    while (n > 0) {
+      const ssize_t put = write(fd_, p, std::min(n, kMaxTransfer));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return IoCodeFromErrno(errno);
+      }
+      p += put;
+      n -= static_cast<std::size_t>(put);
+    }
+    return kIoOk;
+  }
+
+  IoCode Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    // After close() the descriptor is gone whatever it returns; EINTR is not
+    // retried, since the number may already belong to another file.
+    if (close(fd) != 0 && errno != EINTR) return IoCodeFromErrno(errno);
+    return kIoOk;
+  }
+
+ private:
+  int fd_;  // -1 once closed
+};
+
+class PosixEnv final : public Env {
+ public:
+  PosixEnv() {
+    // Errors of a write to a closed pipe or past the file-size limit must come
+    // back as error codes to be reported, not as signals that kill.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    std::setlocale(LC_ALL, "");
+    code_page_ = new PosixCodePage();
+  }
+
+  OpenedInput OpenForReading(const char* name) override {
+    OpenedInput result;
+    const int fd = open(name, O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    struct stat st;
+    // A directory opens for reading here but reads as an error, which would
+    // pass for an empty table; Windows refuses to open it, and so do we.
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      close(fd);
+      error = EISDIR;
+    }
+    if (error != 0) {
+      result.failure_text = std::strerror(error);
+      return result;
+    }
+    result.file = std::make_unique<PosixInputFile>(fd);
+    return result;
+  }
+
+  std::string FullPathName(const char* name) override { return AbsolutePath(name); }
+
+  OpenedOutput CreateForWriting(const char* name) override {
+    OpenedOutput result;
+    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      result.code = IoCodeFromErrno(errno);
+      return result;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      close(fd);
+      result.code = kIoUnknownHandleKind;
+      return result;
+    }
+    result.file = std::make_unique<PosixOutputFile>(fd);
+    return result;
+  }
+
+  void* AllocateZeroed(std::size_t bytes) override { return std::calloc(1, bytes); }
+  void Release(void* block) override { std::free(block); }
+
+  void WideToAnsi(std::u16string_view text, std::string& out) override {
+    code_page_->Convert(text, out);
+  }
+
+  CodeLocation LocateCode(const void* address) override;
+  void AnsiToOem(char*) override {}  // one code page serves file and terminal
+  void WriteStandardError(const char* bytes, std::size_t n) override {
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, bytes, n);
+  }
+
+ private:
+  PosixCodePage* code_page_;  // lives as long as the process
+};
+
+// Copies the part of path after its last '/' into out.
+void CopyBaseName(const char* path, char (&out)[sizeof(CodeLocation::module_name)]) {
+  const char* slash = std::strrchr(path, '/');
+  const char* base = slash != nullptr ? slash + 1 : path;
+  const std::size_t n = std::min(std::strlen(base), sizeof out - 1);
+  std::memcpy(out, base, n);
+  out[n] = '\0';
+}
+
+void CopyExecutableName(char (&out)[sizeof(CodeLocation::module_name)]) {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  path[n > 0 ? n : 0] = '\0';
+  CopyBaseName(path, out);
+}
+
+CodeLocation PosixEnv::LocateCode(const void* address) {
+  CodeLocation where;
+  Dl_info module{};
+  Dl_info self{};
+  const bool found = address != nullptr && dladdr(address, &module) != 0 &&
+                     module.dli_fbase != nullptr;
+  if (!found) {
+    CopyExecutableName(where.module_name);
+    const auto raw = reinterpret_cast<std::uintptr_t>(address);
+    where.offset = raw == 0 ? 0 : raw - 0x1000;
+    return where;
+  }
+  where.offset = reinterpret_cast<std::uintptr_t>(address) -
+                 reinterpret_cast<std::uintptr_t>(module.dli_fbase);
+  const bool in_executable =
+      dladdr(reinterpret_cast<const void*>(&CopyExecutableName), &self) != 0 &&
+      self.dli_fbase == module.dli_fbase;
+  if (in_executable || module.dli_fname == nullptr) {
+    CopyExecutableName(where.module_name);
+  } else {
+    CopyBaseName(module.dli_fname, where.module_name);
+  }
+  return where;
+}
+
+}  // namespace
+
+Env& Env::Default() {
+  static PosixEnv* const env = new PosixEnv();  // never destroyed: the report may run at exit
+  return *env;
+}
+
+}  // namespace a2t::platform

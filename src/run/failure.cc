@@ -1,0 +1,39 @@
+#include "run/failure.h"
+
+namespace a2t {
+
+EInOutError::EInOutError(std::int32_t code, const void* address)
+    : Exception(InOutErrorMessage(code), address), code_(code) {}
+
+std::string InOutErrorMessage(std::int32_t code) {
+  switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    case 106: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(code);
+  }
+}
+
+// Kept out of line so that the return address is the raise site in the
+// caller, which the report shows as the failure address.
+#define A2T_RAISE_SITE __builtin_return_address(0)
+
+__attribute__((noinline)) void RaiseFOpenError(std::string message) {
+  throw EFOpenError(std::move(message), A2T_RAISE_SITE);
+}
+
+__attribute__((noinline)) void RaiseInOutError(std::int32_t code) {
+  throw EInOutError(code, A2T_RAISE_SITE);
+}
+
+__attribute__((noinline)) void RaiseOutOfMemory() { throw EOutOfMemory(A2T_RAISE_SITE); }
+
+__attribute__((noinline)) void RaiseRangeError() {
+  throw ERangeError("Range check error", A2T_RAISE_SITE);
+}
+
+}  // namespace a2t

@@ -1,0 +1,103 @@
+// The failure kinds that end a run. A failure is raised where it is found and
+// caught only by the run's outermost handler, which reports it; nothing else
+// in the program catches, retries or cleans up after one.
+#ifndef ACTIONNAME2TXT_RUN_FAILURE_H_
+#define ACTIONNAME2TXT_RUN_FAILURE_H_
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace a2t {
+
+class Exception {
+ public:
+  Exception(std::string message, const void* address)
+      : message_(std::move(message)), address_(address) {}
+  virtual ~Exception() = default;
+
+  // The name that the report prints for the kind.
+  virtual const char* KindName() const { return "Exception"; }
+  const std::string& Message() const { return message_; }
+  // The code address from which the failure was raised.
+  const void* Address() const { return address_; }
+
+ private:
+  std::string message_;
+  const void* address_;
+};
+
+class EStreamError : public Exception {
+ public:
+  using Exception::Exception;
+  const char* KindName() const override { return "EStreamError"; }
+};
+
+class EFileStreamError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+  const char* KindName() const override { return "EFileStreamError"; }
+};
+
+class EFOpenError : public EFileStreamError {
+ public:
+  using EFileStreamError::EFileStreamError;
+  const char* KindName() const override { return "EFOpenError"; }
+};
+
+class EInOutError : public Exception {
+ public:
+  EInOutError(std::int32_t code, const void* address);
+  const char* KindName() const override { return "EInOutError"; }
+  std::int32_t ErrorCode() const { return code_; }
+
+ private:
+  std::int32_t code_;
+};
+
+class EHeapException : public Exception {
+ public:
+  using Exception::Exception;
+  const char* KindName() const override { return "EHeapException"; }
+};
+
+// Also a std::bad_alloc, so that it may leave a new-handler as the language
+// requires. Its message fits the string's inline storage: raising it needs no
+// memory beyond the exception runtime's own emergency reserve.
+class EOutOfMemory : public EHeapException, public std::bad_alloc {
+ public:
+  explicit EOutOfMemory(const void* address) : EHeapException("Out of memory", address) {}
+  const char* KindName() const override { return "EOutOfMemory"; }
+};
+
+class EExternal : public Exception {
+ public:
+  using Exception::Exception;
+  const char* KindName() const override { return "EExternal"; }
+};
+
+class EIntError : public EExternal {
+ public:
+  using EExternal::EExternal;
+  const char* KindName() const override { return "EIntError"; }
+};
+
+class ERangeError : public EIntError {
+ public:
+  using EIntError::EIntError;
+  const char* KindName() const override { return "ERangeError"; }
+};
+
+// The message of an EInOutError with the given code.
+std::string InOutErrorMessage(std::int32_t code);
+
+// Each raises its kind with the caller's code address as the failure address.
+[[noreturn]] void RaiseFOpenError(std::string message);
+[[noreturn]] void RaiseInOutError(std::int32_t code);
+[[noreturn]] void RaiseOutOfMemory();
+[[noreturn]] void RaiseRangeError();
+
+}  // namespace a2t
+
+#endif  // ACTIONNAME2TXT_RUN_FAILURE_H_

@@ -1,0 +1,95 @@
+// The action table: the whole content of one action-name file, held in
+// memory from the load until the table is destroyed.
+#ifndef ACTIONNAME2TXT_TABLE_ACTION_TABLE_H_
+#define ACTIONNAME2TXT_TABLE_ACTION_TABLE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/env.h"
+#include "table/arena.h"
+
+namespace a2t {
+
+// A counted run of values in the table's arena; any value, zero included,
+// may stand anywhere in it. All-zero bits are the empty run, which is what a
+// new entry holds.
+template <class T>
+struct CountedRun {
+  T* data = nullptr;
+  std::uint32_t size = 0;
+
+  T* begin() const { return data; }
+  T* end() const { return data + size; }
+  bool empty() const { return size == 0; }
+};
+
+using AnsiText = CountedRun<char>;            // 8-bit text, stored as read
+using CodeList = CountedRun<std::int32_t>;    // secondary category codes
+
+// UTF-16 text. A command that the input ends inside keeps its stored length,
+// so its tail may be gigabytes that nothing ever wrote:
+// data[filled, size) is zero and has never been touched.
+struct WideText {
+  char16_t* data = nullptr;
+  std::uint32_t size = 0;
+  std::uint32_t filled = 0;
+
+  std::u16string_view Filled() const { return {data, filled}; }
+};
+
+// One action, its fields in the order of the file. Beside each list and
+// string it keeps the count or length under which the file stored it.
+//
+// After a completed load: Category2.size == Category2Count;
+// Name.size == NameLen; Icon.size == IconLen; Desc.size == DescLen, or
+// DescLen + 1 where Desc begins with 0x01 (the extension byte);
+// Cmd.size == CmdBytes / 2, an odd CmdBytes naming one byte that Cmd lacks.
+struct TActionEntry {
+  std::uint32_t FirstWord = 0;  // carried, never interpreted
+  std::int32_t Id = 0;
+  std::int32_t ActionType = 0;
+  std::int32_t Category = 0;
+  std::uint8_t Category2Count = 0;
+  CodeList Category2;
+  std::uint8_t NameLen = 0;
+  AnsiText Name;
+  std::uint8_t IconLen = 0;
+  AnsiText Icon;
+  std::uint8_t DescLen = 0;
+  AnsiText Desc;
+  std::uint32_t CmdBytes = 0;
+  WideText Cmd;
+};
+
+class TActionNameFile {
+ public:
+  // An empty table: Count 0, no entries. Its memory comes from env.
+  explicit TActionNameFile(platform::Env& env = platform::Env::Default());
+
+  TActionNameFile(const TActionNameFile&) = delete;
+  TActionNameFile& operator=(const TActionNameFile&) = delete;
+
+  // Reads the named binary action-name file into this empty table. Raises
+  // EFOpenError when it cannot be opened, ERangeError when its count asks for
+  // a list that cannot be represented, EOutOfMemory when memory runs out;
+  // an input that ends early is no failure. A failed load leaves the table
+  // as far as the reader got.
+  void LoadFromFile(const char* file_name);
+
+  // Writes the text dump of the table to the named file, created or cut to
+  // zero length. Raises EInOutError for a failed open, write or close.
+  void SaveToTextFile(const char* file_name) const;
+
+  // Exactly Count entries after a completed load; new ones are all zero.
+  CountedRun<TActionEntry> Entries;
+  std::int32_t Count = 0;
+
+ private:
+  platform::Env& env_;
+  Arena arena_;
+};
+
+}  // namespace a2t
+
+#endif  // ACTIONNAME2TXT_TABLE_ACTION_TABLE_H_

@@ -1,0 +1,44 @@
+#include "table/arena.h"
+
+#include <cstdint>
+
+#include "run/failure.h"
+
+namespace a2t {
+
+struct alignas(std::max_align_t) Arena::BlockHeader {
+  BlockHeader* next;
+};
+
+Arena::~Arena() {
+  while (blocks_ != nullptr) {
+    BlockHeader* next = blocks_->next;
+    env_.Release(blocks_);
+    blocks_ = next;
+  }
+}
+
+void* Arena::NewBlock(std::size_t payload_bytes) {
+  if (payload_bytes > SIZE_MAX - sizeof(BlockHeader)) RaiseOutOfMemory();
+  void* raw = env_.AllocateZeroed(sizeof(BlockHeader) + payload_bytes);
+  if (raw == nullptr) RaiseOutOfMemory();
+  auto* header = static_cast<BlockHeader*>(raw);
+  header->next = blocks_;
+  blocks_ = header;
+  return header + 1;
+}
+
+void* Arena::AllocateZeroed(std::size_t bytes) {
+  if (bytes > kOwnBlockAbove) return NewBlock(bytes);
+  const std::size_t rounded = (bytes + kAlign - 1) & ~(kAlign - 1);
+  if (rounded > left_) {
+    cursor_ = static_cast<char*>(NewBlock(kBlockBytes));
+    left_ = kBlockBytes;
+  }
+  void* result = cursor_;
+  cursor_ += rounded;
+  left_ -= rounded;
+  return result;
+}
+
+}  // namespace a2t

@@ -1,0 +1,38 @@
+// The input file's bytes, handed out front to back through one buffer, so
+// that reading a field costs a copy rather than a system call.
+#ifndef ACTIONNAME2TXT_TABLE_INPUT_BUFFER_H_
+#define ACTIONNAME2TXT_TABLE_INPUT_BUFFER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/env.h"
+
+namespace a2t {
+
+class InputBuffer {
+ public:
+  static constexpr std::size_t kCapacity = 64 * 1024;
+
+  explicit InputBuffer(platform::InputFile& file);
+
+  // Copies up to n bytes into dst and returns how many. Fewer than n only
+  // once the input has ended: a read that delivered nothing, whether at the
+  // end of the file or because it failed. The file is not asked again after.
+  std::size_t Take(void* dst, std::size_t n);
+  bool Ended() const { return ended_ && pos_ == end_; }
+
+ private:
+  void Refill();
+
+  platform::InputFile& file_;
+  std::unique_ptr<std::uint8_t[]> buf_;
+  std::size_t pos_ = 0;  // buf_[pos_, end_) holds bytes read but not yet taken
+  std::size_t end_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace a2t
+
+#endif  // ACTIONNAME2TXT_TABLE_INPUT_BUFFER_H_

@@ -1,0 +1,68 @@
+#include "dump/text_conversions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/scripted_env.h"
+
+namespace a2t {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TrimBlanks, RemovesValuesUpTo0x20AtBothEndsOnly) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"", ""},
+      {" \t\r\n\0"s, ""},
+      {"\x01\x1F\x20", ""},
+      {"  a b  ", "a b"},
+      {"\tx\0y\r\nz\t"s, "x\0y\r\nz"s},
+      {"\xA0" "a" "\xA0", "\xA0" "a" "\xA0"},
+      {"\x7F\x7F", "\x7F\x7F"},
+      {" \xFF ", "\xFF"},
+      {"\x21", "\x21"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::string(TrimBlanks(c.in)), c.out);
+}
+
+TEST(TrimBlanks, Utf16FormTestsEachCodeUnit) {
+  const struct {
+    std::u16string in;
+    std::u16string out;
+  } cases[] = {
+      {u"", u""},
+      {u"\t\0 "s, u""},
+      {u" /ride ", u"/ride"},
+      {u"\u00A0x\u3000", u"\u00A0x\u3000"},
+      {u"\uFEFFx\uFEFF", u"\uFEFFx\uFEFF"},
+      {u"\u0085\u2000\u200B", u"\u0085\u2000\u200B"},
+      {u"\0a\0b\t"s, u"a\0b"s},
+      {u"\xD800", u"\xD800"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::u16string(TrimBlanks(c.in)), c.out);
+}
+
+TEST(DecimalText, IsPlainAsciiForEveryValue) {
+  const struct {
+    std::int32_t value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},   {42, "42"},  {-1, "-1"},  {-5, "-5"}, {10, "10"}, {1000000000, "1000000000"},
+      {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}, {INT32_MIN + 1, "-2147483647"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value).View(), c.text);
+}
+
+TEST(WideToAnsi, EmptyTextConvertsToNothingWithoutAskingThePlatform) {
+  testing::ScriptedEnv env;
+  std::string out = "stale";
+  WideToAnsi(env, u"", out);
+  EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace a2t

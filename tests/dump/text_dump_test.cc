@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/failure.h"
+#include "support/dump_lines.h"
+#include "support/scripted_env.h"
+#include "support/table_bytes.h"
+#include "table/action_table.h"
+
+namespace a2t {
+namespace {
+
+using namespace std::string_literals;
+using testing::EncodeFile;
+using testing::RecordSpec;
+using testing::ScriptedEnv;
+
+// Loads the records and dumps them; returns what reached the "disk".
+std::string Dump(const std::vector<RecordSpec>& records, ScriptedEnv& env) {
+  env.input = EncodeFile(static_cast<std::int32_t>(records.size()), records);
+  TActionNameFile table(env);
+  table.LoadFromFile("actionname-e.dat");
+  table.SaveToTextFile("actionname-e.txt");
+  EXPECT_EQ(env.last_output_name, "actionname-e.txt");
+  return env.output;
+}
+
+std::string Dump(const std::vector<RecordSpec>& records) {
+  ScriptedEnv env;
+  return Dump(records, env);
+}
+
+constexpr auto Line = testing::DumpLine;
+
+RecordSpec RideRecord() {
+  RecordSpec r;
+  r.id = 1200;
+  r.type = 2;
+  r.category = 4;
+  r.category2 = {-1, 3};
+  r.cmd = u" /ride ";
+  r.icon = "ico_ride";
+  r.name = "Ride";
+  r.desc = "Mount up.";
+  return r;
+}
+
+TEST(TextDump, WritesTheRideExampleAs133Bytes) {
+  const std::string expected =
+      "action_begin\tid=1200\ttype=2\tcategory=[pet]\tcategory2={riding,3}\tcmd=[/ride]\t"
+      "icon=[ico_ride]\tname=[Ride]\tdesc=[Mount up.]\taction_end\r\n";
+  ASSERT_EQ(expected.size(), 133u);
+  EXPECT_EQ(Dump({RideRecord()}), expected);
+}
+
+TEST(TextDump, AnEmptyTableGivesAnEmptyClosedFile) {
+  ScriptedEnv env;
+  EXPECT_EQ(Dump({}, env), "");
+  EXPECT_TRUE(env.output_closed);
+  EXPECT_TRUE(env.write_sizes.empty());
+}
+
+struct LineCase {
+  const char* what;
+  RecordSpec record;
+  std::string line;
+};
+
+RecordSpec With(void (*change)(RecordSpec&)) {
+  RecordSpec r;
+  change(r);
+  return r;
+}
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.what; }
+
+class TextDumpLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(TextDumpLineTest, WritesTheLine) { EXPECT_EQ(Dump({GetParam().record}), GetParam().line); }
+
+const std::string kEmpty = Line("0", "0", "[none]", "", "", "", "", "");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextDumpLineTest,
+    ::testing::Values(
+        LineCase{"all zero", RecordSpec{}, kEmpty},
+        LineCase{"one common", With([](RecordSpec& r) { r.category2 = {-2}; }),
+                 Line("0", "0", "[none]", "common", "", "", "", "")},
+        LineCase{"riding 0 common", With([](RecordSpec& r) { r.category2 = {-1, 0, -2}; }),
+                 Line("0", "0", "[none]", "riding,0,common", "", "", "", "")},
+        LineCase{"summon", With([](RecordSpec& r) { r.category = 5; }),
+                 Line("0", "0", "[summon]", "", "", "", "", "")},
+        LineCase{"category 6", With([](RecordSpec& r) { r.category = 6; }),
+                 Line("0", "0", "6", "", "", "", "", "")},
+        LineCase{"category all bits", With([](RecordSpec& r) { r.category = -1; }),
+                 Line("0", "0", "-1", "", "", "", "", "")},
+        LineCase{"minus 3 code", With([](RecordSpec& r) { r.category2 = {-3, 5}; }),
+                 Line("0", "0", "[none]", "-3,5", "", "", "", "")},
+        LineCase{"negative numbers", With([](RecordSpec& r) { r.id = -5; r.type = INT32_MIN; }),
+                 Line("-5", "-2147483648", "[none]", "", "", "", "", "")},
+        LineCase{"blank texts", With([](RecordSpec& r) {
+                   r.name = "   ";
+                   r.icon = "\tico\t";
+                   r.desc = "\0\r\n"s;
+                   r.cmd = u"\t \0"s;
+                 }),
+                 Line("0", "0", "[none]", "", "", "ico", "", "")},
+        LineCase{"inner tab and crlf", With([](RecordSpec& r) { r.desc = " a\tb\r\nc "; }),
+                 Line("0", "0", "[none]", "", "", "", "", "a\tb\r\nc")},
+        LineCase{"zero byte in name", With([](RecordSpec& r) { r.name = "a\0b"s; }),
+                 Line("0", "0", "[none]", "", "", "", "a\0b"s, "")},
+        LineCase{"high bytes at ends", With([](RecordSpec& r) { r.icon = "\xA0i\x7F"; r.name = "\xFFn\xFF"; }),
+                 Line("0", "0", "[none]", "", "", "\xA0i\x7F", "\xFFn\xFF", "")},
+        LineCase{"extension byte then trimmed", With([](RecordSpec& r) { r.desc = "\x01" "AB"; r.desc_extension = 'C'; }),
+                 Line("0", "0", "[none]", "", "", "", "", "ABC")},
+        LineCase{"zero unit in command", With([](RecordSpec& r) { r.cmd = u"/a\0b"s; }),
+                 Line("0", "0", "[none]", "", "/a\0b"s, "", "", "")},
+        LineCase{"odd command length", With([](RecordSpec& r) { r.cmd = u"/go"; r.cmd_odd = true; }),
+                 Line("0", "0", "[none]", "", "/go", "", "", "")}),
+    [](const auto& info) {
+      std::string name;
+      for (char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
+      return name;
+    });
+
+TEST(TextDump, ACommandThatTheInputCutsShortShowsWhatArrived) {
+  std::string bytes = "\x01\0\0\0"s + std::string(16, '\0') + "\0\0\0\0"s;
+  testing::AppendU32(bytes, 0xFFFFFFFF);
+  bytes += " \0/\0x\0 \0"s;
+  ScriptedEnv env;
+  env.input = bytes;
+  TActionNameFile table(env);
+  table.LoadFromFile("actionname-e.dat");
+  table.SaveToTextFile("actionname-e.txt");
+  EXPECT_EQ(env.output, Line("0", "0", "[none]", "", "/x", "", "", ""));
+}
+
+TEST(TextDump, TheDumpIsItsLinesInTableOrderWrittenInWholeBlocks) {
+  std::vector<RecordSpec> records;
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    RecordSpec r = RideRecord();
+    r.id = i;
+    r.name = std::string(static_cast<std::size_t>(i), 'n');
+    records.push_back(r);
+    expected += Line(std::to_string(i), "2", "[pet]", "riding,3", "/ride", "ico_ride",
+                     r.name, "Mount up.");
+  }
+  ScriptedEnv env;
+  EXPECT_EQ(Dump(records, env), expected);
+  for (std::size_t i = 0; i + 1 < env.write_sizes.size(); ++i) EXPECT_EQ(env.write_sizes[i], 128u);
+  EXPECT_EQ(env.write_sizes.size(), (expected.size() + 127) / 128);
+}
+
+TEST(TextDump, AFailingBlockEndsTheDumpWithWholeBlocksOnDisk) {
+  std::vector<RecordSpec> records(10, RideRecord());
+  const std::string whole = Dump(records);
+  const std::size_t blocks = (whole.size() + 127) / 128;
+  for (std::size_t k = 0; k < blocks; ++k) {
+    ScriptedEnv env;
+    env.fail_write_number = k;
+    env.fail_write_code = 101;
+    try {
+      Dump(records, env);
+      FAIL() << "no failure at block " << k;
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.Message(), "Disk full");
+    }
+    EXPECT_EQ(env.output, whole.substr(0, 128 * k));
+    EXPECT_EQ(env.write_sizes.size(), k + 1) << "nothing is written past a failed write";
+  }
+}
+
+}  // namespace
+}  // namespace a2t

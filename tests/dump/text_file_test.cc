@@ -1,0 +1,111 @@
+#include "dump/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/failure.h"
+#include "support/scripted_env.h"
+
+namespace a2t {
+namespace {
+
+std::string Pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+  return s;
+}
+
+// Writes text in pieces of the given sizes, checking after each like the dump.
+void WriteAll(TextFile& file, const std::string& text, std::size_t piece) {
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    file.Write(std::string_view(text).substr(at, piece));
+    file.IoCheck();
+  }
+}
+
+TEST(TextFile, SendsOnlyWholeBlocksUntilCloseWritesTheRest) {
+  for (std::size_t size : {0u, 1u, 127u, 128u, 129u, 1000u, 1024u}) {
+    for (std::size_t piece : {1u, 5u, 128u, 300u}) {
+      testing::ScriptedEnv env;
+      TextFile file(env, "out.txt");
+      file.Rewrite();
+      file.IoCheck();
+      const std::string text = Pattern(size);
+      WriteAll(file, text, piece);
+      EXPECT_EQ(env.output.size(), size / 128 * 128);
+      file.Close();
+      file.IoCheck();
+      EXPECT_EQ(env.output, text);
+      EXPECT_TRUE(env.output_closed);
+      std::vector<std::size_t> expected(size / 128, 128);
+      if (size % 128 != 0) expected.push_back(size % 128);
+      EXPECT_EQ(env.write_sizes, expected) << size << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(TextFile, AFailedBlockLeavesTheBlocksBeforeItAndRaisesItsCode) {
+  const std::string text = Pattern(128 * 6 + 50);
+  for (std::size_t k = 0; k <= 6; ++k) {
+    testing::ScriptedEnv env;
+    env.fail_write_number = k;
+    env.fail_write_code = 29;
+    TextFile file(env, "out.txt");
+    file.Rewrite();
+    try {
+      WriteAll(file, text, 40);
+      file.Close();
+      file.IoCheck();
+      FAIL() << "no failure at block " << k;
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode(), 29);
+      EXPECT_EQ(e.Message(), "I/O error 29");
+    }
+    EXPECT_EQ(env.output, text.substr(0, 128 * k));
+    EXPECT_EQ(env.write_sizes.size(), k + 1);
+    // The last write is the close's; a failed one leaves the handle open.
+    EXPECT_EQ(env.output_closed, false);
+  }
+}
+
+TEST(TextFile, AFailedOpenRaisesItsCodeAndWritesNothing) {
+  testing::ScriptedEnv env;
+  env.fail_open_code = 5;
+  TextFile file(env, "out.txt");
+  file.Rewrite();
+  try {
+    file.IoCheck();
+    FAIL() << "no failure";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "File access denied");
+  }
+  EXPECT_TRUE(env.write_sizes.empty());
+}
+
+TEST(TextFile, AFailedCloseKeepsTheWholeText) {
+  testing::ScriptedEnv env;
+  env.fail_close_code = 6;
+  TextFile file(env, "out.txt");
+  file.Rewrite();
+  WriteAll(file, Pattern(300), 300);
+  file.Close();
+  EXPECT_THROW(file.IoCheck(), EInOutError);
+  EXPECT_EQ(env.output, Pattern(300));
+}
+
+TEST(TextFile, DestroyingItAfterAFailureWritesNothingMore) {
+  testing::ScriptedEnv env;
+  env.fail_write_number = 1;
+  {
+    TextFile file(env, "out.txt");
+    file.Rewrite();
+    file.Write(Pattern(128 * 2 + 10));
+  }
+  EXPECT_EQ(env.output, Pattern(128));
+  EXPECT_EQ(env.write_sizes.size(), 2u);
+  EXPECT_FALSE(env.output_closed);
+}
+
+}  // namespace
+}  // namespace a2t

@@ -1,0 +1,182 @@
+// The converter as a user runs it: a process started in a directory of its
+// own, judged by the bytes of the dump, both streams and the exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/program_runner.h"
+#include "support/dump_lines.h"
+#include "support/table_bytes.h"
+
+namespace a2t::testing {
+namespace {
+
+using namespace std::string_literals;
+
+const char kInput[] = "actionname-e.dat";
+const char kOutput[] = "actionname-e.txt";
+
+// "Exception <kind> in module actionname2txt at XXXXXXXX." CR LF, then the
+// message line, then an empty line; the eight digits depend on the build.
+void ExpectReport(const RunResult& r, const std::string& kind, const std::string& message) {
+  const std::string head = "Exception " + kind + " in module actionname2txt at ";
+  ASSERT_GE(r.err.size(), head.size() + 8) << r.err;
+  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+  const std::string digits = r.err.substr(head.size(), 8);
+  EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(head.size() + 8), ".\r\n" + message + "\r\n\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+}
+
+void ExpectSuccess(const RunResult& r) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+RecordSpec Ride(std::int32_t id) {
+  RecordSpec r;
+  r.id = id;
+  r.type = 2;
+  r.category = 4;
+  r.category2 = {-1, 3};
+  r.cmd = u" /ride ";
+  r.icon = "ico_ride";
+  r.name = "Ride";
+  r.desc = "Mount up.";
+  return r;
+}
+
+std::string RideLine(std::int32_t id) {
+  return DumpLine(std::to_string(id), "2", "[pet]", "riding,3", "/ride", "ico_ride", "Ride",
+                  "Mount up.");
+}
+
+// n ride records and the dump they give.
+std::pair<std::string, std::string> Rides(int n) {
+  std::vector<RecordSpec> records;
+  std::string dump;
+  for (int i = 0; i < n; ++i) {
+    records.push_back(Ride(i));
+    dump += RideLine(i);
+  }
+  return {EncodeFile(n, records), dump};
+}
+
+TEST(Conversion, WritesTheDumpAndNothingElse) {
+  TempDir dir;
+  const auto [input, dump] = Rides(3);
+  WriteFile(dir.File(kInput), input);
+  const RunResult r = RunConverter(dir.path());
+  ExpectSuccess(r);
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
+  EXPECT_EQ(ReadFile(dir.File(kInput)), input);
+}
+
+TEST(Conversion, ArgumentsChangeNothing) {
+  TempDir dir;
+  const auto [input, dump] = Rides(2);
+  WriteFile(dir.File(kInput), input);
+  RunOptions options;
+  options.args = {"other.dat", "-o", "x.txt", "--help"};
+  ExpectSuccess(RunConverter(dir.path(), options));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
+  EXPECT_FALSE(ReadFile(dir.File("x.txt")));
+}
+
+TEST(Conversion, ASecondRunReplacesALongerOlderDump) {
+  TempDir dir;
+  WriteFile(dir.File(kOutput), std::string(10000, 'o'));
+  WriteFile(dir.File(kInput), Rides(1).first);
+  ExpectSuccess(RunConverter(dir.path()));
+  ExpectSuccess(RunConverter(dir.path()));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), RideLine(0));
+}
+
+TEST(Conversion, AnEmptyInputGivesAnEmptyDump) {
+  for (const std::string& input : {""s, "\0\0\0\0"s}) {
+    TempDir dir;
+    WriteFile(dir.File(kInput), input);
+    WriteFile(dir.File(kOutput), "old");
+    ExpectSuccess(RunConverter(dir.path()));
+    EXPECT_EQ(ReadFile(dir.File(kOutput)), "");
+  }
+}
+
+TEST(Conversion, AMissingInputIsReportedAndNoDumpIsMade) {
+  TempDir dir;
+  const RunResult r = RunConverter(dir.path());
+  ExpectReport(r, "EFOpenError",
+               "Cannot open file \"" + dir.File(kInput) + "\". No such file or directory.");
+  EXPECT_FALSE(ReadFile(dir.File(kOutput)));
+}
+
+TEST(Conversion, AFailedLoadLeavesAnEarlierDumpAsItWas) {
+  const struct {
+    std::string input;  // nullopt-like: empty name means no input file
+    const char* kind;
+    const char* message;
+  } cases[] = {
+      {"", "EFOpenError", nullptr},
+      {"\xFF\xFF\xFF\xFF", "ERangeError", "Range check error."},
+      {"\xFF\xFF\xFF\x7F", "ERangeError", "Range check error."},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.message != nullptr) WriteFile(dir.File(kInput), c.input);
+    WriteFile(dir.File(kOutput), "earlier dump\r\n");
+    const RunResult r = RunConverter(dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.kind), std::string::npos) << r.err;
+    if (c.message != nullptr) ExpectReport(r, c.kind, c.message);
+    EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
+  }
+}
+
+TEST(Conversion, AnInputThatIsADirectoryCannotBeOpened) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File(kInput).c_str(), 0755), 0);
+  ExpectReport(RunConverter(dir.path()), "EFOpenError",
+               "Cannot open file \"" + dir.File(kInput) + "\". Is a directory.");
+  EXPECT_FALSE(ReadFile(dir.File(kOutput)));
+}
+
+TEST(Conversion, AHugeCommandLengthAtTheEndOfASmallFileCostsNeitherTimeNorMemory) {
+  TempDir dir;
+  std::string input = "\x01\0\0\0"s + std::string(16, '\0') + "\0\0\0\0"s;
+  AppendU32(input, 0xFFFFFFFF);
+  input += "/\0"s;  // 30 bytes: the first code unit of two thousand million
+  ASSERT_EQ(input.size(), 30u);
+  WriteFile(dir.File(kInput), input);
+  const RunResult r = RunConverter(dir.path());
+  ExpectSuccess(r);
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), DumpLine("0", "0", "[none]", "", "/", "", "", ""));
+  // The 4 GiB that CmdBytes asks for are reserved, never committed.
+  EXPECT_LT(r.max_rss_kib, RssBoundKib(4.0 * 1024 * 1024 * 1024));
+  RecordProperty("max_rss_kib", std::to_string(r.max_rss_kib));
+  RecordProperty("seconds", std::to_string(r.seconds));
+}
+
+TEST(Conversion, ACountInTheMillionsInAFourByteFileGivesThatManyEmptyLines) {
+  TempDir dir;
+  std::string input;
+  AppendU32(input, 1000000);
+  WriteFile(dir.File(kInput), input);
+  const RunResult r = RunConverter(dir.path());
+  ExpectSuccess(r);
+  const std::string line = DumpLine("0", "0", "[none]", "", "", "", "", "");
+  const auto dump = ReadFile(dir.File(kOutput));
+  ASSERT_TRUE(dump);
+  ASSERT_EQ(dump->size(), line.size() * 1000000);
+  EXPECT_EQ(dump->substr(0, line.size()), line);
+  EXPECT_EQ(dump->substr(dump->size() - line.size()), line);
+  EXPECT_LT(r.max_rss_kib, RssBoundKib(1000000.0 * 136));
+}
+
+}  // namespace
+}  // namespace a2t::testing

@@ -1,0 +1,36 @@
+#include "platform/posix_code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace a2t::platform {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(AppendUtf8, EncodesEveryUnitAndReplacesUnpairedSurrogates) {
+  const struct {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {u"/ride", "/ride"},
+      {u"caf\u00E9", "caf\xC3\xA9"},
+      {u"\u20AC\u3000", "\xE2\x82\xAC\xE3\x80\x80"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {u"a\0b"s, "a\0b"s},
+      {u"\x7F\x80\u07FF\u0800\uFFFF", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      {u"\xD800", "\xEF\xBF\xBD"},
+      {u"\xDC00x", "\xEF\xBF\xBDx"},
+      {u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+      {u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "kept:";
+    AppendUtf8(c.in, out);
+    EXPECT_EQ(out, "kept:" + c.out);
+  }
+}
+
+}  // namespace
+}  // namespace a2t::platform

@@ -1,0 +1,66 @@
+// An Env for tests: the input comes from memory, the output goes to memory,
+// and any open, read, write, close or allocation can be made to fail.
+// What it does not script it hands to the real platform.
+#ifndef ACTIONNAME2TXT_TESTS_SUPPORT_SCRIPTED_ENV_H_
+#define ACTIONNAME2TXT_TESTS_SUPPORT_SCRIPTED_ENV_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace a2t::testing {
+
+class ScriptedEnv : public platform::Env {
+ public:
+  // Input. Without input bytes the open fails with open_failure_text.
+  std::optional<std::string> input;
+  std::string open_failure_text = "The scripted input is missing.";
+  std::size_t read_chunk = SIZE_MAX;          // at most this many bytes per read
+  std::size_t fail_reads_from = SIZE_MAX;     // reads at or past this offset fail
+  std::size_t reads = 0;                      // read calls made
+  std::size_t reads_after_end = 0;            // read calls that delivered nothing
+  std::string last_input_name;
+
+  // Output: the bytes that reached the "disk", one entry per write call.
+  std::string output;
+  std::vector<std::size_t> write_sizes;
+  platform::IoCode fail_open_code = platform::kIoOk;
+  std::size_t fail_write_number = SIZE_MAX;   // 0-based index of the write call that fails
+  platform::IoCode fail_write_code = 101;
+  platform::IoCode fail_close_code = platform::kIoOk;
+  bool output_open = false;
+  bool output_closed = false;
+  std::string last_output_name;
+
+  // Memory: the allocation with this 1-based number, and every one after it
+  // while fail_all_after is set, returns null.
+  std::size_t fail_allocation_number = SIZE_MAX;
+  bool fail_all_after = false;
+  std::size_t allocations = 0;
+  std::size_t largest_allocation = 0;
+  std::size_t LiveBlocks() const { return live_.size(); }
+
+  // Standard error.
+  std::string standard_error;
+
+  platform::OpenedInput OpenForReading(const char* name) override;
+  std::string FullPathName(const char* name) override;
+  platform::OpenedOutput CreateForWriting(const char* name) override;
+  void* AllocateZeroed(std::size_t bytes) override;
+  void Release(void* block) override;
+  void WideToAnsi(std::u16string_view text, std::string& out) override;
+  platform::CodeLocation LocateCode(const void* address) override;
+  void AnsiToOem(char* text) override;
+  void WriteStandardError(const char* bytes, std::size_t n) override;
+
+ private:
+  std::unordered_set<void*> live_;
+};
+
+}  // namespace a2t::testing
+
+#endif  // ACTIONNAME2TXT_TESTS_SUPPORT_SCRIPTED_ENV_H_

@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/failure.h"
+#include "support/scripted_env.h"
+#include "support/table_bytes.h"
+#include "table/action_table.h"
+
+namespace a2t {
+namespace {
+
+using testing::AppendU32;
+using testing::EncodeFile;
+using testing::EncodeRecord;
+using testing::RecordSpec;
+using testing::ScriptedEnv;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+std::string Text(const AnsiText& t) { return {t.data, t.size}; }
+std::u16string Text(const WideText& t) { return {t.data, t.size}; }
+std::vector<std::int32_t> Codes(const CodeList& c) { return {c.begin(), c.end()}; }
+
+bool IsPristine(const TActionEntry& e) {
+  return e.FirstWord == 0 && e.Id == 0 && e.ActionType == 0 && e.Category == 0 &&
+         e.Category2Count == 0 && e.Category2.empty() && e.NameLen == 0 && e.Name.empty() &&
+         e.IconLen == 0 && e.Icon.empty() && e.DescLen == 0 && e.Desc.empty() &&
+         e.CmdBytes == 0 && e.Cmd.size == 0;
+}
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  TActionNameFile& Load(std::string bytes) {
+    env_.input = std::move(bytes);
+    table_.LoadFromFile("actionname-e.dat");
+    return table_;
+  }
+
+  ScriptedEnv env_;
+  TActionNameFile table_{env_};
+};
+
+TEST_F(ReaderTest, NewTableIsEmpty) {
+  EXPECT_EQ(table_.Count, 0);
+  EXPECT_EQ(table_.Entries.size, 0u);
+  EXPECT_EQ(env_.allocations, 0u);
+}
+
+TEST_F(ReaderTest, ReadsEveryFieldOfACompleteRecord) {
+  RecordSpec r;
+  r.first_word = 0xDEADBEEF;
+  r.id = 1200;
+  r.type = -7;
+  r.category = 4;
+  r.category2 = {-1, 3};
+  r.name = std::string("Ri\0de", 5);
+  r.icon = "ico_ride";
+  r.desc = "Mount up.";
+  r.cmd = u" /ride ";
+  TActionNameFile& t = Load(EncodeFile(1, {r}));
+  ASSERT_EQ(t.Count, 1);
+  ASSERT_EQ(t.Entries.size, 1u);
+  const TActionEntry& e = t.Entries.data[0];
+  EXPECT_EQ(e.FirstWord, 0xDEADBEEFu);
+  EXPECT_EQ(e.Id, 1200);
+  EXPECT_EQ(e.ActionType, -7);
+  EXPECT_EQ(e.Category, 4);
+  EXPECT_EQ(e.Category2Count, 2);
+  EXPECT_EQ(Codes(e.Category2), (std::vector<std::int32_t>{-1, 3}));
+  EXPECT_EQ(e.NameLen, 5);
+  EXPECT_EQ(Text(e.Name), std::string("Ri\0de", 5));
+  EXPECT_EQ(e.IconLen, 8);
+  EXPECT_EQ(Text(e.Icon), "ico_ride");
+  EXPECT_EQ(e.DescLen, 9);
+  EXPECT_EQ(Text(e.Desc), "Mount up.");
+  EXPECT_EQ(e.CmdBytes, 14u);
+  EXPECT_EQ(Text(e.Cmd), u" /ride ");
+  EXPECT_EQ(e.Cmd.filled, 7u);
+}
+
+// Files whose outcome is "no failure, this many pristine entries".
+struct ShortFileCase {
+  const char* what;
+  std::string bytes;
+  std::int32_t count;
+};
+
+void PrintTo(const ShortFileCase& c, std::ostream* os) { *os << c.what; }
+
+class ShortFileTest : public ReaderTest, public ::testing::WithParamInterface<ShortFileCase> {};
+
+TEST_P(ShortFileTest, GivesPristineEntriesWithoutFailure) {
+  TActionNameFile& t = Load(GetParam().bytes);
+  EXPECT_EQ(t.Count, GetParam().count);
+  ASSERT_EQ(t.Entries.size, static_cast<std::uint32_t>(GetParam().count));
+  for (const TActionEntry& e : t.Entries) EXPECT_TRUE(IsPristine(e));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShortFileTest,
+    ::testing::Values(ShortFileCase{"empty file", "", 0},
+                      ShortFileCase{"zero count", Bytes({0, 0, 0, 0}), 0},
+                      ShortFileCase{"single byte 02", Bytes({2}), 2},
+                      ShortFileCase{"count cut after two bytes", Bytes({3, 0}), 3},
+                      ShortFileCase{"count of 5 and nothing else", Bytes({5, 0, 0, 0}), 5}),
+    [](const auto& info) {
+      std::string name;
+      for (char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
+      return name;
+    });
+
+TEST_F(ReaderTest, EntriesPastTheEndOfTheInputStayPristine) {
+  RecordSpec r;
+  r.id = 9;
+  r.name = "one";
+  TActionNameFile& t = Load(EncodeFile(3, {r}));
+  ASSERT_EQ(t.Entries.size, 3u);
+  EXPECT_EQ(t.Entries.data[0].Id, 9);
+  EXPECT_EQ(Text(t.Entries.data[0].Name), "one");
+  EXPECT_TRUE(IsPristine(t.Entries.data[1]));
+  EXPECT_TRUE(IsPristine(t.Entries.data[2]));
+}
+
+TEST_F(ReaderTest, TrailingBytesAreIgnored) {
+  RecordSpec r;
+  r.id = 1;
+  TActionNameFile& t = Load(EncodeFile(1, {r}) + "trailing garbage");
+  ASSERT_EQ(t.Entries.size, 1u);
+  EXPECT_EQ(t.Entries.data[0].Id, 1);
+  EXPECT_EQ(t.Entries.data[0].CmdBytes, 0u);
+}
+
+TEST_F(ReaderTest, ANumberCutByTheEndKeepsTheBytesThatArrivedAsItsLowBytes) {
+  std::string bytes = Bytes({1, 0, 0, 0});
+  AppendU32(bytes, 0x11111111);  // FirstWord
+  bytes += Bytes({0x34, 0x12});   // Id cut after two bytes
+  TActionNameFile& t = Load(bytes);
+  ASSERT_EQ(t.Entries.size, 1u);
+  EXPECT_EQ(t.Entries.data[0].FirstWord, 0x11111111u);
+  EXPECT_EQ(t.Entries.data[0].Id, 4660);
+  EXPECT_EQ(t.Entries.data[0].ActionType, 0);
+}
+
+TEST_F(ReaderTest, ListsAndStringsCutByTheEndKeepTheirStoredSizes) {
+  RecordSpec r;
+  r.category2 = {-1, -2, 77};
+  std::string bytes = EncodeFile(1, {r});
+  bytes.resize(4 + 17 + 4 + 2);  // count, fixed part, first code, half of the second
+  TActionNameFile& t = Load(bytes);
+  const TActionEntry& e = t.Entries.data[0];
+  EXPECT_EQ(e.Category2Count, 3);
+  EXPECT_EQ(Codes(e.Category2), (std::vector<std::int32_t>{-1, 0xFFFE, 0}));
+  EXPECT_EQ(e.NameLen, 0);
+  EXPECT_TRUE(e.Name.empty());
+
+  RecordSpec s;
+  s.name = "abcdef";
+  bytes = EncodeFile(1, {s});
+  bytes.resize(4 + 18 + 2);
+  ScriptedEnv env;
+  env.input = bytes;
+  TActionNameFile u(env);
+  u.LoadFromFile("x");
+  EXPECT_EQ(Text(u.Entries.data[0].Name), std::string("ab\0\0\0\0", 6));
+}
+
+TEST_F(ReaderTest, ACommandCutByTheEndIsSizedFromCmdBytesAndFilledAsFarAsTheInputWent) {
+  std::string bytes = Bytes({1, 0, 0, 0});
+  bytes += std::string(16, '\0');  // FirstWord, Id, ActionType, Category
+  bytes += Bytes({0, 0, 0, 0});     // no codes, name, icon, description
+  AppendU32(bytes, 0xFFFFFFFF);     // CmdBytes
+  bytes += Bytes({'A', 0, 'B'});    // one code unit and half of the next
+  TActionNameFile& t = Load(bytes);
+  const TActionEntry& e = t.Entries.data[0];
+  EXPECT_EQ(e.CmdBytes, 0xFFFFFFFFu);
+  EXPECT_EQ(e.Cmd.size, 2147483647u);
+  EXPECT_EQ(e.Cmd.filled, 2u);
+  EXPECT_EQ(e.Cmd.data[0], u'A');
+  EXPECT_EQ(e.Cmd.data[1], u'B');
+  EXPECT_EQ(e.Cmd.data[2147483646], 0);
+}
+
+struct DescCase {
+  const char* what;
+  std::string stored;    // the DescLen bytes
+  std::string after;     // what follows them in the file
+  std::string expected;  // Desc afterwards
+  std::uint32_t cmd_bytes;
+};
+
+void PrintTo(const DescCase& c, std::ostream* os) { *os << c.what; }
+
+class DescTest : public ReaderTest, public ::testing::WithParamInterface<DescCase> {};
+
+TEST_P(DescTest, ExtensionByteFollowsOnlyALeading01) {
+  const DescCase& c = GetParam();
+  std::string bytes = Bytes({1, 0, 0, 0});
+  bytes += std::string(16, '\0');
+  bytes += Bytes({0, 0, 0});
+  bytes += static_cast<char>(c.stored.size());
+  bytes += c.stored + c.after;
+  TActionNameFile& t = Load(bytes);
+  const TActionEntry& e = t.Entries.data[0];
+  EXPECT_EQ(e.DescLen, c.stored.size());
+  EXPECT_EQ(Text(e.Desc), c.expected);
+  EXPECT_EQ(e.CmdBytes, c.cmd_bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DescTest,
+    ::testing::Values(
+        DescCase{"leading 01 takes 43", "\x01" "AB", "C" "\x02\x00\x00\x00", "\x01" "ABC", 2},
+        DescCase{"lone 01 takes next", "\x01", "Z" "\x04\x00\x00\x00", "\x01Z", 4},
+        DescCase{"01 not first", "A\x01", std::string("\x06\x00\x00\x00", 4), "A\x01", 6},
+        DescCase{"empty", "", std::string("\x08\x00\x00\x00", 4), "", 8},
+        DescCase{"extension cut by end", "\x01", "", std::string("\x01\x00", 2), 0}),
+    [](const auto& info) {
+      std::string name;
+      for (char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
+      return name;
+    });
+
+TEST_F(ReaderTest, AnOddCmdBytesLeavesItsLastByteToTheNextRecord) {
+  RecordSpec first;
+  first.cmd = u"AB";
+  first.cmd_odd = true;
+  RecordSpec second;
+  second.first_word = 0x00000043;  // its low byte is the one CmdBytes named
+  second.id = 2;
+  std::string bytes = EncodeFile(2, {first, second});
+  TActionNameFile& t = Load(bytes);
+  ASSERT_EQ(t.Entries.size, 2u);
+  EXPECT_EQ(t.Entries.data[0].CmdBytes, 5u);
+  EXPECT_EQ(Text(t.Entries.data[0].Cmd), u"AB");
+  EXPECT_EQ(t.Entries.data[1].FirstWord, 0x43u);
+  EXPECT_EQ(t.Entries.data[1].Id, 2);
+}
+
+TEST_F(ReaderTest, CmdBytesZeroAndOneGiveAnEmptyCommand) {
+  for (std::uint32_t cmd_bytes : {0u, 1u}) {
+    std::string bytes = Bytes({1, 0, 0, 0});
+    bytes += std::string(16, '\0');
+    bytes += Bytes({0, 0, 0, 0});
+    AppendU32(bytes, cmd_bytes);
+    ScriptedEnv env;
+    env.input = bytes + "\x07";
+    TActionNameFile t(env);
+    t.LoadFromFile("x");
+    EXPECT_EQ(t.Entries.data[0].CmdBytes, cmd_bytes);
+    EXPECT_EQ(t.Entries.data[0].Cmd.size, 0u);
+  }
+}
+
+TEST_F(ReaderTest, ANegativeCountIsARangeErrorBeforeAnythingElseIsRead) {
+  env_.input = Bytes({0xFF, 0xFF, 0xFF, 0xFF}) + std::string(100, 'x');
+  env_.read_chunk = 4;
+  try {
+    table_.LoadFromFile("actionname-e.dat");
+    FAIL() << "no failure";
+  } catch (const ERangeError& e) {
+    EXPECT_EQ(e.Message(), "Range check error");
+  }
+  EXPECT_EQ(table_.Count, -1);
+  EXPECT_EQ(table_.Entries.size, 0u);
+  EXPECT_EQ(env_.reads, 1u);
+  EXPECT_EQ(env_.allocations, 0u);
+}
+
+TEST_F(ReaderTest, ACountWhoseListWouldPass2GiBIsARangeError) {
+  const std::int64_t largest = INT32_MAX / sizeof(TActionEntry);
+  std::string bytes;
+  AppendU32(bytes, static_cast<std::uint32_t>(largest + 1));
+  env_.input = bytes;
+  EXPECT_THROW(table_.LoadFromFile("x"), ERangeError);
+  EXPECT_EQ(env_.allocations, 0u);
+
+  ScriptedEnv env;
+  bytes.clear();
+  AppendU32(bytes, static_cast<std::uint32_t>(largest));
+  env.input = bytes;
+  TActionNameFile t(env);
+  t.LoadFromFile("x");
+  EXPECT_EQ(t.Entries.size, largest);
+  EXPECT_TRUE(IsPristine(t.Entries.data[largest - 1]));
+}
+
+TEST_F(ReaderTest, MemoryThatCannotBeHadIsEOutOfMemoryAndTheTableKeepsWhatWasRead) {
+  RecordSpec r;
+  r.id = 5;
+  r.name = "n";
+  RecordSpec big = r;
+  big.cmd = std::u16string(200000, u'x');  // large enough for a block of its own
+  env_.input = EncodeFile(2, {r, big});
+  env_.fail_allocation_number = 2;  // the first block holds the list and the name
+  try {
+    table_.LoadFromFile("x");
+    FAIL() << "no failure";
+  } catch (const EOutOfMemory& e) {
+    EXPECT_EQ(e.Message(), "Out of memory");
+  }
+  EXPECT_EQ(table_.Count, 2);
+  EXPECT_EQ(table_.Entries.data[0].Id, 5);
+  EXPECT_EQ(Text(table_.Entries.data[0].Name), "n");
+  EXPECT_EQ(table_.Entries.data[1].CmdBytes, 400000u);
+  EXPECT_EQ(table_.Entries.data[1].Cmd.size, 0u);
+}
+
+TEST_F(ReaderTest, AMissingFileIsEFOpenErrorWithTheFullPathAndTheSystemTextTrimmed) {
+  env_.open_failure_text = "No such file or directory. \r\n";
+  try {
+    table_.LoadFromFile("actionname-e.dat");
+    FAIL() << "no failure";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(),
+              "Cannot open file \"/scripted/actionname-e.dat\". No such file or directory");
+  }
+  EXPECT_EQ(table_.Count, 0);
+  EXPECT_EQ(env_.allocations, 0u);
+}
+
+TEST_F(ReaderTest, AnEmptySystemTextLeavesTheSecondPartEmpty) {
+  env_.open_failure_text = "...\n";
+  try {
+    table_.LoadFromFile("a.dat");
+    FAIL() << "no failure";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), "Cannot open file \"/scripted/a.dat\". ");
+  }
+}
+
+TEST_F(ReaderTest, ReadsGoThroughABufferAndStopAtTheEnd) {
+  std::vector<RecordSpec> records(500);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    records[i].id = static_cast<std::int32_t>(i);
+    records[i].name = "name";
+    records[i].category2 = {1, 2, 3};
+    records[i].cmd = u"/cmd";
+  }
+  TActionNameFile& t = Load(EncodeFile(1000, records));
+  EXPECT_EQ(t.Entries.data[499].Id, 499);
+  EXPECT_TRUE(IsPristine(t.Entries.data[500]));
+  EXPECT_LE(env_.reads, 3u);
+  EXPECT_EQ(env_.reads_after_end, 1u);
+}
+
+TEST_F(ReaderTest, AReadThatFailsEndsTheInputWithoutAFailure) {
+  RecordSpec r;
+  r.id = 1;
+  r.name = "abc";
+  env_.fail_reads_from = 4 + 18 + 1;  // inside the name
+  env_.read_chunk = 1;
+  TActionNameFile& t = Load(EncodeFile(2, {r, r}));
+  const TActionEntry& e = t.Entries.data[0];
+  EXPECT_EQ(e.Id, 1);
+  EXPECT_EQ(e.NameLen, 3);
+  EXPECT_EQ(Text(e.Name), std::string("a\0\0", 3));
+  EXPECT_EQ(e.IconLen, 0);
+  EXPECT_TRUE(IsPristine(t.Entries.data[1]));
+  EXPECT_EQ(env_.reads_after_end, 1u);
+}
+
+TEST(TableLifetime, DestroyingALoadedTableReleasesEveryBlock) {
+  ScriptedEnv env;
+  RecordSpec r;
+  r.name = "n";
+  r.cmd = std::u16string(300000, u'y');  // a block of its own
+  env.input = EncodeFile(3, {r, r, r});
+  {
+    TActionNameFile t(env);
+    t.LoadFromFile("x");
+    EXPECT_GE(env.LiveBlocks(), 4u);
+  }
+  EXPECT_EQ(env.LiveBlocks(), 0u);
+}
+
+}  // namespace
+}  // namespace a2t

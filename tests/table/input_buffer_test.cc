@@ -1,0 +1,90 @@
+#include "table/input_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace a2t {
+namespace {
+
+// Serves bytes in pieces of a fixed size and counts the calls.
+class PiecewiseFile : public platform::InputFile {
+ public:
+  PiecewiseFile(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+  std::size_t Read(void* dst, std::size_t n) override {
+    ++calls;
+    requested.push_back(n);
+    const std::size_t got = std::min({n, piece_, bytes_.size() - pos_});
+    std::memcpy(dst, bytes_.data() + pos_, got);
+    pos_ += got;
+    return got;
+  }
+  std::size_t calls = 0;
+  std::vector<std::size_t> requested;
+
+ private:
+  std::string bytes_;
+  std::size_t piece_;
+  std::size_t pos_ = 0;
+};
+
+std::string Pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
+  return s;
+}
+
+TEST(InputBuffer, HandsOutEveryByteInOrderWhateverThePieces) {
+  const std::string data = Pattern(3 * InputBuffer::kCapacity + 123);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, SIZE_MAX}) {
+    PiecewiseFile file(data, piece);
+    InputBuffer in(file);
+    std::string got;
+    char chunk[13];
+    std::size_t n;
+    while ((n = in.Take(chunk, sizeof chunk)) > 0) got.append(chunk, n);
+    EXPECT_EQ(got, data) << piece;
+    EXPECT_TRUE(in.Ended());
+  }
+}
+
+TEST(InputBuffer, AShortTakeMeansTheEndAndTheFileIsNotAskedAgain) {
+  PiecewiseFile file(Pattern(10), SIZE_MAX);
+  InputBuffer in(file);
+  char dst[16] = {};
+  EXPECT_EQ(in.Take(dst, 16), 10u);
+  EXPECT_TRUE(in.Ended());
+  const std::size_t calls = file.calls;
+  EXPECT_EQ(in.Take(dst, 4), 0u);
+  EXPECT_EQ(in.Take(dst, 1), 0u);
+  EXPECT_EQ(file.calls, calls);
+}
+
+TEST(InputBuffer, SmallFieldsCostOneReadPerBufferful) {
+  PiecewiseFile file(Pattern(2 * InputBuffer::kCapacity), SIZE_MAX);
+  InputBuffer in(file);
+  char dst[4];
+  for (std::size_t i = 0; i < 2 * InputBuffer::kCapacity / 4; ++i) ASSERT_EQ(in.Take(dst, 4), 4u);
+  EXPECT_EQ(file.calls, 2u);
+  EXPECT_FALSE(in.Ended());
+}
+
+TEST(InputBuffer, ALargeTakeReadsStraightIntoItsDestination) {
+  const std::string data = Pattern(5 * InputBuffer::kCapacity);
+  PiecewiseFile file(data, SIZE_MAX);
+  InputBuffer in(file);
+  char head[3];
+  ASSERT_EQ(in.Take(head, 3), 3u);
+  std::string rest(data.size() - 3, '\0');
+  ASSERT_EQ(in.Take(rest.data(), rest.size()), rest.size());
+  EXPECT_EQ(std::string(head, 3) + rest, data);
+  // One buffer fill, then the rest in one direct request.
+  ASSERT_GE(file.requested.size(), 2u);
+  EXPECT_EQ(file.requested[1], rest.size() - (InputBuffer::kCapacity - 3));
+}
+
+}  // namespace
+}  // namespace a2t
