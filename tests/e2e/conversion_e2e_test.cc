@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,130 @@ TEST(Conversion, ACountInTheMillionsInAFourByteFileGivesThatManyEmptyLines) {
   EXPECT_EQ(dump->substr(0, line.size()), line);
   EXPECT_EQ(dump->substr(dump->size() - line.size()), line);
   EXPECT_LT(r.max_rss_kib, RssBoundKib(1000000.0 * 136));
+}
+
+TEST(Conversion, TheBundledSampleGivesTheBundledDump) {
+  TempDir dir;
+  const auto input = ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.dat");
+  const auto dump = ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.txt");
+  ASSERT_TRUE(input && dump);
+  WriteFile(dir.File(kInput), *input);
+  ExpectSuccess(RunConverter(dir.path()));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), *dump);
+}
+
+// Failures of the dump's file, each with an earlier dump in place where it
+// can survive.
+TEST(DumpFailure, AnOutputThatIsADirectoryIsAccessDenied) {
+  TempDir dir;
+  WriteFile(dir.File(kInput), Rides(2).first);
+  ASSERT_EQ(mkdir(dir.File(kOutput).c_str(), 0755), 0);
+  ExpectReport(RunConverter(dir.path()), "EInOutError", "File access denied.");
+}
+
+TEST(DumpFailure, AReadOnlyOutputIsAccessDeniedAndKeepsItsContent) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "no user without root's rights can run the program";
+  TempDir dir;
+  WriteFile(dir.File(kInput), Rides(2).first);
+  WriteFile(dir.File(kOutput), "earlier dump\r\n");
+  ASSERT_EQ(chmod(dir.File(kOutput).c_str(), 0444), 0);
+  RunOptions options;
+  options.as_unprivileged_user = true;
+  ExpectReport(RunConverter(dir.path(), options), "EInOutError", "File access denied.");
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
+}
+
+TEST(DumpFailure, AFullDeviceIsDiskFull) {
+  TempDir dir;
+  for (int lines : {1, 30}) {  // the failing write is the close's, or a block's
+    WriteFile(dir.File(kInput), Rides(lines).first);
+    unlink(dir.File(kOutput).c_str());
+    ASSERT_EQ(symlink("/dev/full", dir.File(kOutput).c_str()), 0);
+    ExpectReport(RunConverter(dir.path()), "EInOutError", "Disk full.");
+  }
+}
+
+TEST(DumpFailure, AFileSizeLimitCutsTheDumpAtAWholeBlock) {
+  TempDir dir;
+  const auto [input, dump] = Rides(20);
+  ASSERT_GT(dump.size(), 128u * 7);
+  WriteFile(dir.File(kInput), input);
+  for (rlim_t blocks : {0, 1, 7}) {
+    RunOptions options;
+    options.file_size_limit = 128 * blocks;
+    const RunResult r = RunConverter(dir.path(), options);
+    ExpectReport(r, "EInOutError", "Disk full.");
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(ReadFile(dir.File(kOutput)), dump.substr(0, 128 * blocks));
+  }
+}
+
+// A locale whose character set is not UTF-8, built for the test alone.
+class Latin1Locale : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    locales_ = new TempDir();
+    const std::string command = "localedef -i en_US -f ISO-8859-1 " + locales_->path() +
+                                "/en_US.ISO-8859-1 >/dev/null 2>&1";
+    built_ = std::system(command.c_str()) == 0;
+  }
+  static void TearDownTestSuite() { delete locales_; }
+
+  void SetUp() override {
+    if (!built_) GTEST_SKIP() << "localedef could not build en_US.ISO-8859-1 (is it installed?)";
+  }
+
+  RunOptions Options() const {
+    RunOptions options;
+    options.environment = {"LOCPATH=" + locales_->path(), "LC_ALL=en_US.ISO-8859-1"};
+    return options;
+  }
+
+  static TempDir* locales_;
+  static bool built_;
+};
+
+TempDir* Latin1Locale::locales_ = nullptr;
+bool Latin1Locale::built_ = false;
+
+TEST_F(Latin1Locale, CommandsAreWrittenInTheLocalesCharacterSet) {
+  TempDir dir;
+  RecordSpec r;
+  r.cmd = u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF";
+  r.name = "Na\xEFve";  // 8-bit texts pass through unchanged
+  WriteFile(dir.File(kInput), EncodeFile(1, {r}));
+  ExpectSuccess(RunConverter(dir.path(), Options()));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)),
+            DumpLine("0", "0", "[none]", "", "/caf\xE9 ?" "?x ? \xFF", "", "Na\xEFve", ""));
+}
+
+TEST_F(Latin1Locale, ALongNonAsciiCommandIsConvertedWhole) {
+  TempDir dir;
+  RecordSpec r;
+  std::string expected;
+  for (int i = 0; i < 6000; ++i) {
+    r.cmd += static_cast<char16_t>(0xC0 + i % 64);
+    expected += static_cast<char>(0xC0 + i % 64);
+  }
+  WriteFile(dir.File(kInput), EncodeFile(1, {r}));
+  ExpectSuccess(RunConverter(dir.path(), Options()));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), DumpLine("0", "0", "[none]", "", expected, "", "", ""));
+}
+
+TEST(Utf8Locale, UnpairedSurrogatesBecomeReplacementCharacters) {
+  for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C", "LC_ALL=POSIX"}) {
+    TempDir dir;
+    RecordSpec r;
+    r.cmd = u"\xDC00/\u00E9\U0001F600\0!\xD800"s;
+    WriteFile(dir.File(kInput), EncodeFile(1, {r}));
+    RunOptions options;
+    options.environment = {locale};
+    ExpectSuccess(RunConverter(dir.path(), options));
+    EXPECT_EQ(ReadFile(dir.File(kOutput)),
+              DumpLine("0", "0", "[none]", "",
+                       "\xEF\xBF\xBD/\xC3\xA9\xF0\x9F\x98\x80\0!\xEF\xBF\xBD"s, "", "", ""))
+        << locale;
+  }
 }
 
 }  // namespace

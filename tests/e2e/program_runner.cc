@@ -1,10 +1,12 @@
 #include "e2e/program_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,11 +19,11 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-[[noreturn]] void ExecConverter(const std::string& dir, const RunOptions& options,
-                                const std::string& out_path, const std::string& err_path) {
-  const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+// Both streams go to pipes: a file-size limit set for the child must not
+// apply to them.
+[[noreturn]] void ExecConverter(const std::string& dir, const RunOptions& options, int out,
+                                int err) {
+  if (dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
   if (chdir(dir.c_str()) != 0) _exit(126);
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
@@ -55,23 +57,51 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+// Reads both pipes until the child has closed them.
+void Drain(int out, int err, std::string& out_text, std::string& err_text) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  std::string* texts[2] = {&out_text, &err_text};
+  int open_count = 2;
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("poll failed");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        texts[i]->append(chunk, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
 RunResult RunConverter(const std::string& dir, const RunOptions& options) {
-  TempDir streams;
-  const std::string out_path = streams.File("stdout");
-  const std::string err_path = streams.File("stderr");
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ExecConverter(dir, options, out_path, err_path);
+  if (pid == 0) ExecConverter(dir, options, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  RunResult result;
+  Drain(out[0], err[0], result.out, result.err);
   int wait_status = 0;
   rusage usage{};
   if (wait4(pid, &wait_status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
-  RunResult result;
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
-  result.out = ReadFile(out_path).value_or("<missing>");
-  result.err = ReadFile(err_path).value_or("<missing>");
   result.max_rss_kib = usage.ru_maxrss;
   return result;
 }
