@@ -15,24 +15,21 @@ void RunConversion(platform::Env& env) {
   table.SaveToTextFile(kOutputFileName);
 }
 
-int RunProgram() {
+int RunProgram(PlatformSource platform) {
   try {
     // Every lack of memory, in our code or in the library's, is an
     // EOutOfMemory; the first use of the platform fixes the code page.
     std::set_new_handler(&RaiseOutOfMemory);
-    RunConversion(platform::Env::Default());
+    RunConversion(platform());
     return 0;
   } catch (const Exception& e) {
-    return ReportUnhandledFailure(platform::Env::Default(),
-                                  {e.KindName(), e.Message(), e.Address()});
+    return ReportUnhandledFailure(platform(), {e.KindName(), e.Message(), e.Address()});
   } catch (const std::bad_alloc&) {
-    return ReportUnhandledFailure(platform::Env::Default(),
-                                  {"EOutOfMemory", "Out of memory", nullptr});
+    return ReportUnhandledFailure(platform(), {"EOutOfMemory", "Out of memory", nullptr});
   } catch (const std::exception& e) {
-    return ReportUnhandledFailure(platform::Env::Default(), {"Exception", e.what(), nullptr});
+    return ReportUnhandledFailure(platform(), {"Exception", e.what(), nullptr});
   } catch (...) {
-    return ReportUnhandledFailure(platform::Env::Default(),
-                                  {"Exception", "Unknown exception", nullptr});
+    return ReportUnhandledFailure(platform(), {"Exception", "Unknown exception", nullptr});
   }
 }
 

@@ -20,26 +20,6 @@ using namespace std::string_literals;
 const char kInput[] = "actionname-e.dat";
 const char kOutput[] = "actionname-e.txt";
 
-// "Exception <kind> in module actionname2txt at XXXXXXXX." CR LF, then the
-// message line, then an empty line; the eight digits depend on the build.
-void ExpectReport(const RunResult& r, const std::string& kind, const std::string& message) {
-  const std::string head = "Exception " + kind + " in module actionname2txt at ";
-  ASSERT_GE(r.err.size(), head.size() + 8) << r.err;
-  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
-  const std::string digits = r.err.substr(head.size(), 8);
-  EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.substr(head.size() + 8), ".\r\n" + message + "\r\n\r\n");
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.status, 1);
-}
-
-void ExpectSuccess(const RunResult& r) {
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-}
-
 RecordSpec Ride(std::int32_t id) {
   RecordSpec r;
   r.id = id;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -32,13 +34,13 @@ constexpr uid_t kNobody = 65534;
   if (options.as_unprivileged_user && geteuid() == 0) {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
   }
-  std::vector<char*> argv{const_cast<char*>(A2T_PROGRAM_PATH)};
+  std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
   for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const std::string& e : options.environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  execve(A2T_PROGRAM_PATH, argv.data(), envp.data());
+  execve(options.program.c_str(), argv.data(), envp.data());
   _exit(127);
 }
 
@@ -131,6 +133,25 @@ bool CanRunUnprivileged() {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void ExpectReport(const RunResult& r, const std::string& kind, const std::string& message,
+                  const std::string& module) {
+  const std::string head = "Exception " + kind + " in module " + module + " at ";
+  ASSERT_GE(r.err.size(), head.size() + 8) << r.err;
+  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+  const std::string digits = r.err.substr(head.size(), 8);
+  EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(head.size() + 8), ".\r\n" + message + "\r\n\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+}
+
+void ExpectSuccess(const RunResult& r) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace a2t::testing

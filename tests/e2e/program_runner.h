@@ -48,6 +48,7 @@ class TempDir {
 };
 
 struct RunOptions {
+  std::string program = A2T_PROGRAM_PATH;
   std::vector<std::string> args;
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
   std::optional<rlim_t> file_size_limit;
@@ -70,6 +71,15 @@ void WriteFile(const std::string& path, const std::string& bytes);
 
 // Whether the child can be run as a user without root's rights.
 bool CanRunUnprivileged();
+
+// A failure report: "Exception <kind> in module <module> at XXXXXXXX." CR LF,
+// the message line, an empty line; the eight digits depend on the build.
+// Nothing on standard output, exit status 1.
+void ExpectReport(const RunResult& r, const std::string& kind, const std::string& message,
+                  const std::string& module = "actionname2txt");
+
+// Exit status 0, both streams empty.
+void ExpectSuccess(const RunResult& r);
 
 }  // namespace a2t::testing
 
