@@ -84,8 +84,7 @@ platform::OpenedOutput ScriptedEnv::CreateForWriting(const char* name) {
 void* ScriptedEnv::AllocateZeroed(std::size_t bytes) {
   ++allocations;
   largest_allocation = std::max(largest_allocation, bytes);
-  const bool fail = allocations == fail_allocation_number ||
-                    (fail_all_after && allocations > fail_allocation_number);
+  const bool fail = allocations == fail_allocation_number || bytes > max_allocation;
   if (fail) return nullptr;
   void* block = std::calloc(1, bytes);
   if (block != nullptr) live_.insert(block);

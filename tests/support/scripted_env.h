@@ -36,10 +36,9 @@ class ScriptedEnv : public platform::Env {
   bool output_closed = false;
   std::string last_output_name;
 
-  // Memory: the allocation with this 1-based number, and every one after it
-  // while fail_all_after is set, returns null.
+  // Memory: the allocation with this 1-based number returns null.
   std::size_t fail_allocation_number = SIZE_MAX;
-  bool fail_all_after = false;
+  std::size_t max_allocation = SIZE_MAX;  // larger requests fail, as on a small machine
   std::size_t allocations = 0;
   std::size_t largest_allocation = 0;
   std::size_t LiveBlocks() const { return live_.size(); }
