@@ -159,6 +159,31 @@ TEST(Conversion, ACountInTheMillionsInAFourByteFileGivesThatManyEmptyLines) {
   EXPECT_LT(r.max_rss_kib, RssBoundKib(1000000.0 * 136));
 }
 
+TEST(Conversion, AMaximalRecordIsConvertedWhole) {
+  TempDir dir;
+  RecordSpec r;
+  std::string codes;
+  for (int i = 0; i < 255; ++i) {
+    r.category2.push_back(i - 2);
+    codes += (i == 0 ? "common" : i == 1 ? "riding" : std::to_string(i - 2));
+    if (i + 1 < 255) codes += ",";
+  }
+  r.category2[0] = -2;
+  r.category2[1] = -1;
+  r.name = std::string(255, 'N');
+  r.icon = std::string(255, 'I');
+  r.desc = "\x01" + std::string(254, 'D');
+  r.desc_extension = 'E';
+  r.cmd = std::u16string(65535, u'c');
+  WriteFile(dir.File(kInput), EncodeFile(2, {r, r}));
+  const RunResult result = RunConverter(dir.path());
+  ExpectSuccess(result);
+  const std::string line = DumpLine("0", "0", "[none]", codes, std::string(65535, 'c'),
+                                    r.icon, r.name, std::string(254, 'D') + "E");
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), line + line);
+  RecordProperty("seconds", std::to_string(result.seconds));
+}
+
 TEST(Conversion, TheBundledSampleGivesTheBundledDump) {
   TempDir dir;
   const auto input = ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.dat");

@@ -34,13 +34,21 @@ constexpr uid_t kNobody = 65534;
   if (options.as_unprivileged_user && geteuid() == 0) {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
   }
-  std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
+  // A wrapper such as valgrind, from A2T_TEST_WRAPPER, runs the program.
+  std::vector<std::string> words;
+  if (const char* wrapper = std::getenv("A2T_TEST_WRAPPER")) {
+    std::istringstream split(wrapper);
+    for (std::string word; split >> word;) words.push_back(word);
+  }
+  words.push_back(options.program);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
   for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
   for (const std::string& e : options.environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  execve(options.program.c_str(), argv.data(), envp.data());
+  execve(words.front().c_str(), argv.data(), envp.data());
   _exit(127);
 }
 

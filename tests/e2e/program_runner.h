@@ -64,6 +64,8 @@ struct RunResult {
   double seconds = 0;    // wall-clock time
 };
 
+// Runs options.program in dir; with A2T_TEST_WRAPPER set (a command such as
+// "/usr/bin/valgrind -q --error-exitcode=99"), runs it under that command.
 RunResult RunConverter(const std::string& dir, const RunOptions& options = {});
 
 std::optional<std::string> ReadFile(const std::string& path);
