@@ -83,8 +83,12 @@ class Env {
   // For the failure report, which may run when memory is exhausted: none of
   // these three allocates.
   virtual CodeLocation LocateCode(const void* address) = 0;
-  virtual void AnsiToOem(char* text) = 0;  // in place, zero-terminated
+  virtual void ConvertToOem(char* text) = 0;  // in place, zero-terminated
   virtual void WriteStandardError(const char* bytes, std::size_t n) = 0;
+
+  // Whether a failure is to be left to an attached debugger, unreported,
+  // instead of being reported on standard error.
+  virtual bool DebuggerTakesFailures() { return false; }
 };
 
 }  // namespace a2t::platform

@@ -132,7 +132,7 @@ class PosixEnv final : public Env {
   }
 
   CodeLocation LocateCode(const void* address) override;
-  void AnsiToOem(char*) override {}  // one code page serves file and terminal
+  void ConvertToOem(char*) override {}  // one code page serves file and terminal
   void WriteStandardError(const char* bytes, std::size_t n) override {
     [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, bytes, n);
   }

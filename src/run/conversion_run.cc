@@ -15,6 +15,26 @@ void RunConversion(platform::Env& env) {
   table.SaveToTextFile(kOutputFileName);
 }
 
+namespace {
+
+// The failure's kind, message and raise site. The exception pointer keeps
+// the failure, and so the message, alive while it is reported.
+FailureFacts FactsOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Exception& e) {
+    return {e.KindName(), e.Message(), e.Address()};
+  } catch (const std::bad_alloc&) {
+    return {"EOutOfMemory", "Out of memory", nullptr};
+  } catch (const std::exception& e) {
+    return {"Exception", e.what(), nullptr};
+  } catch (...) {
+    return {"Exception", "Unknown exception", nullptr};
+  }
+}
+
+}  // namespace
+
 int RunProgram(PlatformSource platform) {
   try {
     // Every lack of memory, in our code or in the library's, is an
@@ -22,14 +42,10 @@ int RunProgram(PlatformSource platform) {
     std::set_new_handler(&RaiseOutOfMemory);
     RunConversion(platform());
     return 0;
-  } catch (const Exception& e) {
-    return ReportUnhandledFailure(platform(), {e.KindName(), e.Message(), e.Address()});
-  } catch (const std::bad_alloc&) {
-    return ReportUnhandledFailure(platform(), {"EOutOfMemory", "Out of memory", nullptr});
-  } catch (const std::exception& e) {
-    return ReportUnhandledFailure(platform(), {"Exception", e.what(), nullptr});
   } catch (...) {
-    return ReportUnhandledFailure(platform(), {"Exception", "Unknown exception", nullptr});
+    if (platform().DebuggerTakesFailures()) throw;
+    const std::exception_ptr failure = std::current_exception();
+    return ReportUnhandledFailure(platform(), FactsOf(failure));
   }
 }
 

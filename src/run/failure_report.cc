@@ -57,7 +57,7 @@ ReportText FailureReportText(const FailureFacts& failure, const platform::CodeLo
 
 int ReportUnhandledFailure(platform::Env& env, const FailureFacts& failure) {
   ReportText report = FailureReportText(failure, env.LocateCode(failure.address));
-  env.AnsiToOem(report.text);
+  env.ConvertToOem(report.text);
   env.WriteStandardError(report.text, std::strlen(report.text));
   env.WriteStandardError("\r\n", 2);
   return 1;

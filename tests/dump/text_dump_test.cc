@@ -132,6 +132,10 @@ TEST(TextDump, ACommandThatTheInputCutsShortShowsWhatArrived) {
   ScriptedEnv env;
   env.input = bytes;
   TActionNameFile table(env);
+  if constexpr (sizeof(void*) < 8) {
+    EXPECT_THROW(table.LoadFromFile("actionname-e.dat"), EOutOfMemory) << "4 GiB in 32 bits";
+    return;
+  }
   table.LoadFromFile("actionname-e.dat");
   table.SaveToTextFile("actionname-e.txt");
   EXPECT_EQ(env.output, Line("0", "0", "[none]", "", "/x", "", "", ""));

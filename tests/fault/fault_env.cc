@@ -84,10 +84,11 @@ class FaultEnv final : public platform::Env {
   platform::CodeLocation LocateCode(const void* address) override {
     return real().LocateCode(address);
   }
-  void AnsiToOem(char* text) override { real().AnsiToOem(text); }
+  void ConvertToOem(char* text) override { real().ConvertToOem(text); }
   void WriteStandardError(const char* bytes, std::size_t n) override {
     real().WriteStandardError(bytes, n);
   }
+  bool DebuggerTakesFailures() override { return real().DebuggerTakesFailures(); }
 
  private:
   static platform::Env& real() { return platform::Env::Default(); }

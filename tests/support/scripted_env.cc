@@ -104,7 +104,7 @@ platform::CodeLocation ScriptedEnv::LocateCode(const void* address) {
   return platform::Env::Default().LocateCode(address);
 }
 
-void ScriptedEnv::AnsiToOem(char* text) { platform::Env::Default().AnsiToOem(text); }
+void ScriptedEnv::ConvertToOem(char* text) { platform::Env::Default().ConvertToOem(text); }
 
 void ScriptedEnv::WriteStandardError(const char* bytes, std::size_t n) {
   standard_error.append(bytes, n);

@@ -53,7 +53,7 @@ class ScriptedEnv : public platform::Env {
   void Release(void* block) override;
   void WideToAnsi(std::u16string_view text, std::string& out) override;
   platform::CodeLocation LocateCode(const void* address) override;
-  void AnsiToOem(char* text) override;
+  void ConvertToOem(char* text) override;
   void WriteStandardError(const char* bytes, std::size_t n) override;
 
  private:

@@ -27,6 +27,9 @@ std::string Text(const AnsiText& t) { return {t.data, t.size}; }
 std::u16string Text(const WideText& t) { return {t.data, t.size}; }
 std::vector<std::int32_t> Codes(const CodeList& c) { return {c.begin(), c.end()}; }
 
+// Two gigabytes and more cannot be had in a 32-bit process.
+constexpr int kAddressBits = 8 * sizeof(void*);
+
 bool IsPristine(const TActionEntry& e) {
   return e.FirstWord == 0 && e.Id == 0 && e.ActionType == 0 && e.Category == 0 &&
          e.Category2Count == 0 && e.Category2.empty() && e.NameLen == 0 && e.Name.empty() &&
@@ -176,6 +179,11 @@ TEST_F(ReaderTest, ACommandCutByTheEndIsSizedFromCmdBytesAndFilledAsFarAsTheInpu
   bytes += Bytes({0, 0, 0, 0});     // no codes, name, icon, description
   AppendU32(bytes, 0xFFFFFFFF);     // CmdBytes
   bytes += Bytes({'A', 0, 'B'});    // one code unit and half of the next
+  if constexpr (kAddressBits < 64) {
+    env_.input = bytes;
+    EXPECT_THROW(table_.LoadFromFile("x"), EOutOfMemory) << "4 GiB in a 32-bit process";
+    return;
+  }
   TActionNameFile& t = Load(bytes);
   const TActionEntry& e = t.Entries.data[0];
   EXPECT_EQ(e.CmdBytes, 0xFFFFFFFFu);
@@ -285,6 +293,10 @@ TEST_F(ReaderTest, ACountWhoseListWouldPass2GiBIsARangeError) {
   AppendU32(bytes, static_cast<std::uint32_t>(largest));
   env.input = bytes;
   TActionNameFile t(env);
+  if constexpr (kAddressBits < 64) {
+    EXPECT_THROW(t.LoadFromFile("x"), EOutOfMemory) << "2 GiB in a 32-bit process";
+    return;
+  }
   t.LoadFromFile("x");
   EXPECT_EQ(t.Entries.size, largest);
   EXPECT_TRUE(IsPristine(t.Entries.data[largest - 1]));

@@ -1,0 +1,195 @@
+// The Win32 backend: kernel32 and user32 calls, 8-bit ("A") forms
+// throughout, as a console program of the ANSI code page.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/env.h"
+
+namespace a2t::platform {
+namespace {
+
+// One ReadFile asks for at most this much; its count is a DWORD.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+// ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL read as "Disk full" like the
+// POSIX backend's ENOSPC; every other code is used as the system gave it.
+IoCode IoCodeFromLastError(DWORD error) {
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return 101;
+  return static_cast<IoCode>(error);
+}
+
+class Win32InputFile final : public InputFile {
+ public:
+  explicit Win32InputFile(HANDLE handle) : handle_(handle) {}
+  ~Win32InputFile() override { CloseHandle(handle_); }
+
+  std::size_t Read(void* dst, std::size_t n) override {
+    DWORD got = 0;
+    const DWORD ask = static_cast<DWORD>(std::min(n, kMaxTransfer));
+    if (!ReadFile(handle_, dst, ask, &got, nullptr)) return 0;
+    return got;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32OutputFile final : public OutputFile {
+ public:
+  explicit Win32OutputFile(HANDLE handle) : handle_(handle) {}
+  ~Win32OutputFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  // The dump writes at most 128 bytes at a time; a successful WriteFile has
+  // written them all.
+  IoCode Write(const void* src, std::size_t n) override {
+    DWORD put = 0;
+    if (!WriteFile(handle_, src, static_cast<DWORD>(n), &put, nullptr)) {
+      return IoCodeFromLastError(GetLastError());
+    }
+    return kIoOk;
+  }
+
+  IoCode Close() override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) return IoCodeFromLastError(GetLastError());
+    return kIoOk;
+  }
+
+ private:
+  HANDLE handle_;  // INVALID_HANDLE_VALUE once closed
+};
+
+// The system's words for an error code, as FormatMessageA gives them; empty
+// where the system has none.
+std::string SystemText(DWORD error) {
+  char text[256];
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, text, sizeof text, nullptr);
+  return std::string(text, n);
+}
+
+// The part of path after its last backslash; a backslash byte that is the
+// second byte of a double-byte character is no separator.
+const char* BaseName(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
+    if (*p == '\\') base = p + 1;
+  }
+  return base;
+}
+
+void CopyName(const char* path, char (&out)[sizeof(CodeLocation::module_name)]) {
+  const char* base = BaseName(path);
+  const std::size_t n = std::min(std::strlen(base), sizeof out - 1);
+  std::memcpy(out, base, n);
+  out[n] = '\0';
+}
+
+class Win32Env final : public Env {
+ public:
+  OpenedInput OpenForReading(const char* name) override {
+    OpenedInput result;
+    const HANDLE handle = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      result.failure_text = SystemText(GetLastError());
+      return result;
+    }
+    result.file = std::make_unique<Win32InputFile>(handle);
+    return result;
+  }
+
+  std::string FullPathName(const char* name) override {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+      const DWORD n = GetFullPathNameA(name, static_cast<DWORD>(path.size()), path.data(), nullptr);
+      if (n == 0) return name;
+      if (n < path.size()) {
+        path.resize(n);
+        return path;
+      }
+      path.resize(n);
+    }
+  }
+
+  OpenedOutput CreateForWriting(const char* name) override {
+    OpenedOutput result;
+    const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      result.code = IoCodeFromLastError(GetLastError());
+      return result;
+    }
+    if (GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+      CloseHandle(handle);
+      result.code = kIoUnknownHandleKind;
+      return result;
+    }
+    result.file = std::make_unique<Win32OutputFile>(handle);
+    return result;
+  }
+
+  // Every request is a block of a table's arena, a quarter of a megabyte or
+  // more: whole pages from VirtualAlloc, zeroed by the system and backed by
+  // memory only where they are written.
+  void* AllocateZeroed(std::size_t bytes) override {
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  }
+  void Release(void* block) override { VirtualFree(block, 0, MEM_RELEASE); }
+
+  void WideToAnsi(std::u16string_view text, std::string& out) override {
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int n = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(CP_THREAD_ACP, 0, wide, n, nullptr, 0, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(std::max(size, 0)));
+    const int written =
+        WideCharToMultiByte(CP_THREAD_ACP, 0, wide, n, out.data(), size, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(std::max(written, 0)));
+  }
+
+  CodeLocation LocateCode(const void* address) override {
+    CodeLocation where;
+    char path[MAX_PATH + 1] = {};
+    MEMORY_BASIC_INFORMATION region{};
+    if (address != nullptr && VirtualQuery(address, &region, sizeof region) != 0 &&
+        region.State == MEM_COMMIT &&
+        GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), path, MAX_PATH) != 0) {
+      CopyName(path, where.module_name);
+      where.offset = reinterpret_cast<std::uintptr_t>(address) -
+                     reinterpret_cast<std::uintptr_t>(region.AllocationBase);
+      return where;
+    }
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    CopyName(path, where.module_name);
+    const auto raw = reinterpret_cast<std::uintptr_t>(address);
+    where.offset = raw == 0 ? 0 : raw - 0x1000;
+    return where;
+  }
+
+  void ConvertToOem(char* text) override { CharToOemA(text, text); }
+
+  void WriteStandardError(const char* bytes, std::size_t n) override {
+    DWORD put = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes, static_cast<DWORD>(n), &put, nullptr);
+  }
+
+  bool DebuggerTakesFailures() override { return IsDebuggerPresent() != FALSE; }
+};
+
+}  // namespace
+
+Env& Env::Default() {
+  static Win32Env* const env = new Win32Env();  // never destroyed: the report may run at exit
+  return *env;
+}
+
+}  // namespace a2t::platform
