@@ -1,13 +1,17 @@
 // Writes a synthetic action-name file made by this project: the bundled
 // sample, a few dozen actions that touch every category, every secondary
-// code and the file format's corners.
+// code and the file format's corners; or a large table of COUNT actions
+// drawn like it, the same for the same SEED.
 //
 //   make_action_table OUT.dat
+//   make_action_table OUT.dat COUNT [SEED]
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/table_bytes.h"
+#include "synthetic_table.h"
 
 namespace {
 
@@ -80,12 +84,19 @@ std::vector<RecordSpec> SampleActions() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_action_table OUT.dat\n");
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: make_action_table OUT.dat [COUNT [SEED]]\n");
     return 2;
   }
-  const std::vector<RecordSpec> actions = SampleActions();
-  const std::string bytes = EncodeFile(static_cast<std::int32_t>(actions.size()), actions);
+  std::string bytes;
+  if (argc == 2) {
+    const std::vector<RecordSpec> actions = SampleActions();
+    bytes = EncodeFile(static_cast<std::int32_t>(actions.size()), actions);
+  } else {
+    const long count = std::strtol(argv[2], nullptr, 10);
+    const unsigned long long seed = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1;
+    bytes = a2t::tools::SyntheticTable(static_cast<std::int32_t>(count), seed);
+  }
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
       std::fclose(out) != 0) {

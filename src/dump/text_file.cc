@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "run/failure.h"
 
 namespace a2t {
 
@@ -19,7 +18,7 @@ void TextFile::WriteBlock(const char* block, std::size_t n) {
   if (code != platform::kIoOk) pending_ = code;
 }
 
-void TextFile::Write(std::string_view bytes) {
+void TextFile::WriteFillingTheBuffer(std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -45,10 +44,6 @@ void TextFile::Close() {
   const platform::IoCode code = file_->Close();
   file_.reset();
   if (code != platform::kIoOk) pending_ = code;
-}
-
-void TextFile::IoCheck() const {
-  if (pending_ != platform::kIoOk) RaiseInOutError(pending_);
 }
 
 }  // namespace a2t

@@ -5,10 +5,12 @@
 #define ACTIONNAME2TXT_DUMP_TEXT_FILE_H_
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "platform/env.h"
+#include "run/failure.h"
 
 namespace a2t {
 
@@ -28,14 +30,24 @@ class TextFile {
   void Rewrite();
   // Appends to the buffer; each time it fills, its 128 bytes are written in
   // one block. A failed block write drops the rest of bytes.
-  void Write(std::string_view bytes);
+  void Write(std::string_view bytes) {
+    if (bytes.size() < kBufferSize - used_) {  // most writes: the buffer does not fill
+      std::memcpy(buf_ + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      return;
+    }
+    WriteFillingTheBuffer(bytes);
+  }
   // Writes what the buffer holds, then closes the handle. When that write
   // fails the handle is left open.
   void Close();
   // Raises EInOutError with the pending code, if an operation failed.
-  void IoCheck() const;
+  void IoCheck() const {
+    if (pending_ != platform::kIoOk) RaiseInOutError(pending_);
+  }
 
  private:
+  void WriteFillingTheBuffer(std::string_view bytes);
   void WriteBlock(const char* block, std::size_t n);
 
   platform::Env& env_;

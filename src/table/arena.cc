@@ -28,16 +28,13 @@ void* Arena::NewBlock(std::size_t payload_bytes) {
   return header + 1;
 }
 
-void* Arena::AllocateZeroed(std::size_t bytes) {
+void* Arena::AllocateFromNewBlock(std::size_t bytes) {
   if (bytes > kOwnBlockAbove) return NewBlock(bytes);
   const std::size_t rounded = (bytes + kAlign - 1) & ~(kAlign - 1);
-  if (rounded > left_) {
-    cursor_ = static_cast<char*>(NewBlock(kBlockBytes));
-    left_ = kBlockBytes;
-  }
+  cursor_ = static_cast<char*>(NewBlock(kBlockBytes));
   void* result = cursor_;
   cursor_ += rounded;
-  left_ -= rounded;
+  left_ = kBlockBytes - rounded;
   return result;
 }
 

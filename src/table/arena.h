@@ -21,9 +21,19 @@ class Arena {
   // the arena is destroyed. Raises EOutOfMemory when it cannot be had. A
   // large request gets a block of its own, so pages that are never written
   // are never committed.
-  void* AllocateZeroed(std::size_t bytes);
+  void* AllocateZeroed(std::size_t bytes) {
+    const std::size_t rounded = (bytes + kAlign - 1) & ~(kAlign - 1);
+    if (rounded <= left_ && bytes <= kOwnBlockAbove) {  // most requests: room in the block
+      void* result = cursor_;
+      cursor_ += rounded;
+      left_ -= rounded;
+      return result;
+    }
+    return AllocateFromNewBlock(bytes);
+  }
 
  private:
+  void* AllocateFromNewBlock(std::size_t bytes);
   struct BlockHeader;
   static constexpr std::size_t kAlign = alignof(std::max_align_t);
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;

@@ -14,7 +14,7 @@ void InputBuffer::Refill() {
   if (end_ == 0) ended_ = true;
 }
 
-std::size_t InputBuffer::Take(void* dst, std::size_t n) {
+std::size_t InputBuffer::TakeAcrossRefills(void* dst, std::size_t n) {
   auto* out = static_cast<std::uint8_t*>(dst);
   std::size_t taken = 0;
   while (taken < n) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/env.h"
@@ -20,10 +21,18 @@ class InputBuffer {
   // Copies up to n bytes into dst and returns how many. Fewer than n only
   // once the input has ended: a read that delivered nothing, whether at the
   // end of the file or because it failed. The file is not asked again after.
-  std::size_t Take(void* dst, std::size_t n);
+  std::size_t Take(void* dst, std::size_t n) {
+    if (n <= end_ - pos_) {  // most fields: the bytes are in the buffer already
+      std::memcpy(dst, buf_.get() + pos_, n);
+      pos_ += n;
+      return n;
+    }
+    return TakeAcrossRefills(dst, n);
+  }
   bool Ended() const { return ended_ && pos_ == end_; }
 
  private:
+  std::size_t TakeAcrossRefills(void* dst, std::size_t n);
   void Refill();
 
   platform::InputFile& file_;

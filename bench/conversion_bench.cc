@@ -1,0 +1,233 @@
+// Measures the converter against the floor that its two fixed costs leave:
+// reading the whole input, and writing the dump in 128-byte writes.
+//
+//   conversion_bench [WORK_DIR [RUNS]]
+//
+// For tables of 10 k, 100 k and 1 M synthetic actions it prints, as the
+// median of RUNS runs (default 5): the conversion as a process (wall, CPU,
+// peak resident memory), the floor in the same directory (64 KiB reads of
+// the input, 128-byte writes of a file of the dump's size), and the load and
+// the dump's text making in process (the dump into a sink that keeps nothing).
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "synthetic_table.h"
+#include "table/action_table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Die(const char* what) {
+  std::perror(what);
+  std::exit(1);
+}
+
+struct ProcessRun {
+  double wall = 0;
+  double cpu = 0;
+  long max_rss_kib = 0;
+};
+
+ProcessRun RunProgram(const std::string& dir) {
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) Die("fork");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execl(A2T_PROGRAM_PATH, A2T_PROGRAM_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "the conversion failed\n");
+    std::exit(1);
+  }
+  ProcessRun run;
+  run.wall = Seconds(start);
+  run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.max_rss_kib = usage.ru_maxrss;
+  return run;
+}
+
+// The fixed costs alone: every input byte read in 64 KiB reads, and a file
+// of the dump's size written in 128-byte writes.
+double Floor(const std::string& dir, std::size_t dump_bytes) {
+  const auto start = Clock::now();
+  const int in = open((dir + "/actionname-e.dat").c_str(), O_RDONLY);
+  if (in < 0) Die("open input");
+  std::vector<char> buffer(64 * 1024);
+  while (read(in, buffer.data(), buffer.size()) > 0) {
+  }
+  close(in);
+  const int out = open((dir + "/floor.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (out < 0) Die("open floor");
+  const char block[128] = {};
+  for (std::size_t left = dump_bytes; left > 0;) {
+    const std::size_t n = std::min<std::size_t>(left, sizeof block);
+    if (write(out, block, n) != static_cast<ssize_t>(n)) Die("write floor");
+    left -= n;
+  }
+  close(out);
+  return Seconds(start);
+}
+
+// The real platform, but the dump goes to a sink that only counts.
+class SinkEnv final : public a2t::platform::Env {
+ public:
+  std::size_t bytes = 0;
+
+  a2t::platform::OpenedInput OpenForReading(const char* name) override {
+    return real().OpenForReading(name);
+  }
+  std::string FullPathName(const char* name) override { return real().FullPathName(name); }
+  a2t::platform::OpenedOutput CreateForWriting(const char*) override {
+    a2t::platform::OpenedOutput opened;
+    opened.file = std::make_unique<Sink>(bytes);
+    return opened;
+  }
+  void* AllocateZeroed(std::size_t n) override { return real().AllocateZeroed(n); }
+  void Release(void* block) override { real().Release(block); }
+  void WideToAnsi(std::u16string_view text, std::string& out) override {
+    real().WideToAnsi(text, out);
+  }
+  a2t::platform::CodeLocation LocateCode(const void* address) override {
+    return real().LocateCode(address);
+  }
+  void ConvertToOem(char* text) override { real().ConvertToOem(text); }
+  void WriteStandardError(const char* text, std::size_t n) override {
+    real().WriteStandardError(text, n);
+  }
+
+ private:
+  class Sink final : public a2t::platform::OutputFile {
+   public:
+    explicit Sink(std::size_t& bytes) : bytes_(bytes) {}
+    a2t::platform::IoCode Write(const void*, std::size_t n) override {
+      bytes_ += n;
+      return a2t::platform::kIoOk;
+    }
+    a2t::platform::IoCode Close() override { return a2t::platform::kIoOk; }
+
+   private:
+    std::size_t& bytes_;
+  };
+  static a2t::platform::Env& real() { return a2t::platform::Env::Default(); }
+};
+
+struct InProcess {
+  double load = 0;
+  double dump = 0;
+};
+
+InProcess LoadAndDump(const std::string& dir) {
+  SinkEnv env;
+  a2t::TActionNameFile table(env);
+  const std::string input = dir + "/actionname-e.dat";
+  auto start = Clock::now();
+  table.LoadFromFile(input.c_str());
+  InProcess t;
+  t.load = Seconds(start);
+  start = Clock::now();
+  table.SaveToTextFile("unused");
+  t.dump = Seconds(start);
+  return t;
+}
+
+struct Row {
+  int actions;
+  double input_mb, dump_mb;
+  double wall, cpu, floor;
+  double rss_mb;
+  double load_mbps, dump_mbps;
+  std::size_t dump_writes;
+};
+
+Row Measure(const std::string& root, int actions, int runs) {
+  const std::string dir = root + "/" + std::to_string(actions);
+  std::filesystem::create_directories(dir);
+  const std::string input = a2t::tools::SyntheticTable(actions, 20261218);
+  {
+    std::FILE* f = std::fopen((dir + "/actionname-e.dat").c_str(), "wb");
+    if (f == nullptr || std::fwrite(input.data(), 1, input.size(), f) != input.size()) Die("input");
+    std::fclose(f);
+  }
+  std::vector<double> wall, cpu, floor, load, dump;
+  long rss = 0;
+  std::size_t dump_bytes = 0;
+  for (int i = 0; i < runs; ++i) {
+    const ProcessRun run = RunProgram(dir);
+    wall.push_back(run.wall);
+    cpu.push_back(run.cpu);
+    rss = std::max(rss, run.max_rss_kib);
+    dump_bytes = std::filesystem::file_size(dir + "/actionname-e.txt");
+    floor.push_back(Floor(dir, dump_bytes));
+    const InProcess t = LoadAndDump(dir);
+    load.push_back(t.load);
+    dump.push_back(t.dump);
+  }
+  std::filesystem::remove(dir + "/floor.txt");
+  const double mb = 1e6;
+  Row row{};
+  row.actions = actions;
+  row.input_mb = static_cast<double>(input.size()) / mb;
+  row.dump_mb = static_cast<double>(dump_bytes) / mb;
+  row.wall = Median(wall);
+  row.cpu = Median(cpu);
+  row.floor = Median(floor);
+  row.rss_mb = static_cast<double>(rss) * 1024 / mb;
+  row.load_mbps = row.input_mb / Median(load);
+  row.dump_mbps = row.dump_mb / Median(dump);
+  row.dump_writes = (dump_bytes + 127) / 128;
+  return row;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string root = argc > 1 ? argv[1] : "bench-work";
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  std::vector<Row> rows;
+  for (int actions : {10000, 100000, 1000000}) rows.push_back(Measure(root, actions, runs));
+
+  std::printf("%9s %9s %9s %8s %8s %8s %7s %8s %9s %9s %9s\n", "actions", "input MB", "dump MB",
+              "wall s", "cpu s", "floor s", "ratio", "RSS MB", "RSS/in", "load MB/s",
+              "dump MB/s");
+  for (const Row& r : rows) {
+    std::printf("%9d %9.1f %9.1f %8.3f %8.3f %8.3f %7.2f %8.1f %9.2f %9.0f %9.0f\n", r.actions,
+                r.input_mb, r.dump_mb, r.wall, r.cpu, r.floor, r.wall / r.floor, r.rss_mb,
+                r.rss_mb / r.input_mb, r.load_mbps, r.dump_mbps);
+  }
+  const Row& big = rows.back();
+  std::printf("\n1 M / 10 k wall time: %.1f x (linear: 100 x)\n", big.wall / rows.front().wall);
+  std::printf("1 M peak RSS: %.1f MB, budget 2.5 x input + 16 MiB = %.1f MB\n", big.rss_mb,
+              2.5 * big.input_mb + 16.777216);
+  std::printf("1 M dump: %zu block writes of 128 bytes or fewer\n", big.dump_writes);
+  std::filesystem::remove_all(root);
+  return 0;
+}
