@@ -12,16 +12,27 @@ namespace a2t {
 
 // A text of at most 11 bytes held by value: a label, or the decimal text of
 // a 32-bit number, made without touching the heap.
+// The text is held at the end of its storage: chars_[kCapacity - size_,
+// kCapacity), so that digits can be written from the last one backwards.
 class ShortText {
  public:
   static constexpr std::size_t kCapacity = 11;
 
   constexpr ShortText() = default;
-  explicit ShortText(std::string_view s);  // s.size() <= kCapacity
+  explicit constexpr ShortText(std::string_view s)  // s.size() <= kCapacity
+      : size_(static_cast<std::uint8_t>(s.size())) {
+    for (std::size_t i = 0; i < s.size(); ++i) chars_[kCapacity - s.size() + i] = s[i];
+  }
 
-  std::string_view View() const { return {chars_, size_}; }
+  std::string_view View() const {
+    // size_ never exceeds kCapacity; the bound lets the compiler see that too.
+    const std::size_t n = size_ < kCapacity ? size_ : kCapacity;
+    return {chars_ + kCapacity - n, n};
+  }
 
  private:
+  friend ShortText DecimalText(std::int32_t value);
+
   char chars_[kCapacity] = {};
   std::uint8_t size_ = 0;
 };

@@ -16,11 +16,14 @@ namespace {
 class Joined {
  public:
   Joined& operator<<(std::string_view s) {
-    std::memcpy(chars_ + size_, s.data(), s.size());
+    CopySmall(chars_ + size_, s.data(), s.size());
     size_ += s.size();
     return *this;
   }
-  Joined& operator<<(const ShortText& s) { return *this << s.View(); }
+  Joined& operator<<(const ShortText& s) {
+    for (const char c : s.View()) chars_[size_++] = c;
+    return *this;
+  }
   std::string_view View() const { return {chars_, size_}; }
 
  private:
