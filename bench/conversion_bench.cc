@@ -140,6 +140,18 @@ class SinkEnv final : public a2t::platform::Env {
   static a2t::platform::Env& real() { return a2t::platform::Env::Default(); }
 };
 
+// The time to write once into `bytes` of fresh memory, a page at a time:
+// the least that building a table of that size in memory can cost.
+double FirstTouch(std::size_t bytes) {
+  const auto start = Clock::now();
+  auto* block = static_cast<volatile char*>(std::calloc(1, bytes));
+  if (block == nullptr) Die("calloc");
+  for (std::size_t at = 0; at < bytes; at += 4096) block[at] = 1;
+  const double seconds = Seconds(start);
+  std::free(const_cast<char*>(block));
+  return seconds;
+}
+
 struct InProcess {
   double load = 0;
   double dump = 0;
@@ -228,6 +240,12 @@ int main(int argc, char** argv) {
   std::printf("1 M peak RSS: %.1f MB, budget 2.5 x input + 16 MiB = %.1f MB\n", big.rss_mb,
               2.5 * big.input_mb + 16.777216);
   std::printf("1 M dump: %zu block writes of 128 bytes or fewer\n", big.dump_writes);
+  std::vector<double> touch;
+  for (int i = 0; i < runs; ++i) touch.push_back(FirstTouch(static_cast<std::size_t>(big.rss_mb * 1e6)));
+  const double t = Median(touch);
+  std::printf("fresh memory: writing %.0f MB (the 1 M run's peak RSS) takes %.3f s, so no load of "
+              "its %.1f MB input can beat %.0f MB/s here\n",
+              big.rss_mb, t, big.input_mb, big.input_mb / t);
   std::filesystem::remove_all(root);
   return 0;
 }
