@@ -15,6 +15,7 @@ namespace {
 using namespace std::string_literals;
 using testing::EncodeFile;
 using testing::RecordSpec;
+using testing::RideRecord;
 using testing::ScriptedEnv;
 
 // Loads the records and dumps them; returns what reached the "disk".
@@ -34,25 +35,12 @@ std::string Dump(const std::vector<RecordSpec>& records) {
 
 constexpr auto Line = testing::DumpLine;
 
-RecordSpec RideRecord() {
-  RecordSpec r;
-  r.id = 1200;
-  r.type = 2;
-  r.category = 4;
-  r.category2 = {-1, 3};
-  r.cmd = u" /ride ";
-  r.icon = "ico_ride";
-  r.name = "Ride";
-  r.desc = "Mount up.";
-  return r;
-}
-
 TEST(TextDump, WritesTheRideExampleAs133Bytes) {
   const std::string expected =
       "action_begin\tid=1200\ttype=2\tcategory=[pet]\tcategory2={riding,3}\tcmd=[/ride]\t"
       "icon=[ico_ride]\tname=[Ride]\tdesc=[Mount up.]\taction_end\r\n";
   ASSERT_EQ(expected.size(), 133u);
-  EXPECT_EQ(Dump({RideRecord()}), expected);
+  EXPECT_EQ(Dump({RideRecord(1200)}), expected);
 }
 
 TEST(TextDump, AnEmptyTableGivesAnEmptyClosedFile) {
@@ -145,8 +133,7 @@ TEST(TextDump, TheDumpIsItsLinesInTableOrderWrittenInWholeBlocks) {
   std::vector<RecordSpec> records;
   std::string expected;
   for (int i = 0; i < 40; ++i) {
-    RecordSpec r = RideRecord();
-    r.id = i;
+    RecordSpec r = RideRecord(i);
     r.name = std::string(static_cast<std::size_t>(i), 'n');
     records.push_back(r);
     expected += Line(std::to_string(i), "2", "[pet]", "riding,3", "/ride", "ico_ride",
@@ -159,7 +146,7 @@ TEST(TextDump, TheDumpIsItsLinesInTableOrderWrittenInWholeBlocks) {
 }
 
 TEST(TextDump, AFailingBlockEndsTheDumpWithWholeBlocksOnDisk) {
-  std::vector<RecordSpec> records(10, RideRecord());
+  std::vector<RecordSpec> records(10, RideRecord(1200));
   const std::string whole = Dump(records);
   const std::size_t blocks = (whole.size() + 127) / 128;
   for (std::size_t k = 0; k < blocks; ++k) {

@@ -20,30 +20,12 @@ using namespace std::string_literals;
 const char kInput[] = "actionname-e.dat";
 const char kOutput[] = "actionname-e.txt";
 
-RecordSpec Ride(std::int32_t id) {
-  RecordSpec r;
-  r.id = id;
-  r.type = 2;
-  r.category = 4;
-  r.category2 = {-1, 3};
-  r.cmd = u" /ride ";
-  r.icon = "ico_ride";
-  r.name = "Ride";
-  r.desc = "Mount up.";
-  return r;
-}
-
-std::string RideLine(std::int32_t id) {
-  return DumpLine(std::to_string(id), "2", "[pet]", "riding,3", "/ride", "ico_ride", "Ride",
-                  "Mount up.");
-}
-
 // n ride records and the dump they give.
 std::pair<std::string, std::string> Rides(int n) {
   std::vector<RecordSpec> records;
   std::string dump;
   for (int i = 0; i < n; ++i) {
-    records.push_back(Ride(i));
+    records.push_back(RideRecord(i));
     dump += RideLine(i);
   }
   return {EncodeFile(n, records), dump};

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/report_text.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -145,12 +147,7 @@ bool CanRunUnprivileged() {
 
 void ExpectReport(const RunResult& r, const std::string& kind, const std::string& message,
                   const std::string& module) {
-  const std::string head = "Exception " + kind + " in module " + module + " at ";
-  ASSERT_GE(r.err.size(), head.size() + 8) << r.err;
-  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
-  const std::string digits = r.err.substr(head.size(), 8);
-  EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.substr(head.size() + 8), ".\r\n" + message + "\r\n\r\n");
+  ExpectReportText(r.err, kind, message, module);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1);
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/dump_lines.h"
+#include "support/report_text.h"
 #include "support/table_bytes.h"
 
 namespace a2t::testing {
@@ -140,12 +141,7 @@ RunResult RunConverter(const std::string& dir) {
 }
 
 void ExpectReport(const RunResult& r, const std::string& kind, const std::string& message) {
-  const std::string head = "Exception " + kind + " in module actionname2txt.exe at ";
-  ASSERT_GE(r.err.size(), head.size() + 8) << r.err;
-  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
-  const std::string digits = r.err.substr(head.size(), 8);
-  EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.substr(head.size() + 8), ".\r\n" + message + "\r\n\r\n");
+  ExpectReportText(r.err, kind, message, "actionname2txt.exe");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 1u);
 }
@@ -168,15 +164,7 @@ std::string Ansi(const std::u16string& text) {
 TEST(WindowsConversion, WritesTheDumpWithCommandsInTheAnsiCodePage) {
   ASSERT_EQ(GetACP(), 1252u) << "these expectations are for code page 1252";
   TempDir dir;
-  RecordSpec ride;
-  ride.id = 1200;
-  ride.type = 2;
-  ride.category = 4;
-  ride.category2 = {-1, 3};
-  ride.cmd = u" /ride ";
-  ride.icon = "ico_ride";
-  ride.name = "Ride";
-  ride.desc = "Mount up.";
+  const RecordSpec ride = RideRecord(1200);
   RecordSpec cafe;
   cafe.id = -5;
   cafe.cmd = u"/caf\u00E9 \u4E7E\u676F\0!"s;
@@ -186,7 +174,7 @@ TEST(WindowsConversion, WritesTheDumpWithCommandsInTheAnsiCodePage) {
   const std::string lacking = Ansi(u"\u4E7E\u676F");
   EXPECT_EQ(lacking, "??");
   EXPECT_EQ(ReadFile(dir.File(kOutput)),
-            DumpLine("1200", "2", "[pet]", "riding,3", "/ride", "ico_ride", "Ride", "Mount up.") +
+            RideLine(1200) +
                 DumpLine("-5", "0", "[none]", "", "/caf\xE9 " + lacking + "\0!"s, "", "Na\xEFve",
                          "") +
                 DumpLine("0", "0", "[none]", "", "", "", "", ""));
