@@ -44,7 +44,8 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Creates the file, or cuts an existing one to zero length.
+  // Creates the file, or cuts an existing one to zero length. Write and
+  // Close need it open: Rewrite succeeded and no failure is pending.
   void Rewrite();
   // Appends to the buffer; each time it fills, its 128 bytes are written in
   // one block. A failed block write drops the rest of bytes.

@@ -91,8 +91,7 @@ class RecordReader {
   void ReadCmd(TActionEntry& e) {
     const std::uint32_t units = e.CmdBytes / 2;
     if (units == 0) return;
-    const std::size_t bytes = std::size_t{units} * 2;
-    if (bytes / 2 != units) RaiseOutOfMemory();  // beyond a 32-bit address space
+    const std::size_t bytes = std::size_t{units} * 2;  // below 4 GiB: fits even 32 bits
     e.Cmd.data = static_cast<char16_t*>(arena_.AllocateZeroed(bytes));
     e.Cmd.size = units;
     const std::size_t got = in_.Take(e.Cmd.data, bytes);
