@@ -8,8 +8,19 @@ cd "$(dirname "$0")/.."
 export WINEDEBUG=-all
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
+# Each prefix's wineserver lingers a few seconds after the last program;
+# stop them before the prefixes go. Cleaning up never changes the status.
+cleanup() {
+  for prefix in "$scratch"/windows-* "$scratch"/nobody-*/prefix; do
+    [ -d "$prefix" ] || continue
+    owner=$(stat -c %U "$prefix")
+    runuser -u "$owner" -- env WINEPREFIX="$prefix" wineserver -k 2>/dev/null ||
+      WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  done
+  rm -rf "$scratch" 2>/dev/null || true
+}
+trap cleanup EXIT
 
 declare -A wine_arch=([windows-x86]=win32 [windows-x64]=win64)
 
@@ -31,6 +42,7 @@ if [ "$(id -u)" = 0 ]; then
     chown -R nobody "$home"
     runuser -u nobody -- env HOME="$home" WINEPREFIX="$home/prefix" \
       WINEARCH="${wine_arch[$preset]}" WINEDEBUG=-all \
-      sh -c 'wineboot -i >/dev/null 2>&1; wine "$1/tests/e2e_tests.exe" --gtest_brief=1' sh "$home"
+      sh -c 'wineboot -i >/dev/null 2>&1; wine "$1/tests/e2e_tests.exe" --gtest_brief=1; status=$?
+             wineserver -w; exit $status' sh "$home"
   done
 fi
