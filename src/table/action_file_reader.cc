@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "run/failure.h"
 #include "table/action_table.h"
@@ -39,8 +40,9 @@ class RecordReader {
  public:
   RecordReader(InputBuffer& in, Arena& arena) : in_(in), arena_(arena) {}
 
-  // Reads 4 bytes into value: a number that the input cuts short takes the
-  // bytes that arrived as its low-order bytes and keeps its other bytes.
+  // Reads sizeof(Int) bytes (1 or 4) into value: a number that the input
+  // cuts short takes the bytes that arrived as its low-order bytes and keeps
+  // its other bytes.
   template <class Int>
   void ReadNumber(Int& value) {
     static_assert(sizeof(Int) <= 4);
@@ -52,11 +54,11 @@ class RecordReader {
   // Sizes the run to count values before reading any of them; what the input
   // never reaches stays zero.
   template <class T>
-  std::size_t ReadRun(CountedRun<T>& run, std::size_t count, std::size_t capacity) {
-    if (count == 0) return 0;
+  void ReadRun(CountedRun<T>& run, std::size_t count, std::size_t capacity) {
+    if (count == 0) return;
     run.data = static_cast<T*>(arena_.AllocateZeroed(capacity * sizeof(T)));
     run.size = static_cast<std::uint32_t>(count);
-    return in_.Take(run.data, count * sizeof(T));
+    in_.Take(run.data, count * sizeof(T));
   }
 
   void ReadEntry(TActionEntry& e) {
