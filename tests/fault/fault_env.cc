@@ -100,12 +100,12 @@ FaultPlan PlanFromEnvironment() {
   FaultPlan plan;
   const char* text = std::getenv("A2T_FAULT");
   if (text == nullptr) return plan;
-  const std::string spec = text;
-  const std::size_t colon = spec.find(':');
-  const std::string kind = spec.substr(0, colon);
+  const std::string plan_text = text;
+  const std::size_t colon = plan_text.find(':');
+  const std::string kind = plan_text.substr(0, colon);
   if (colon != std::string::npos) {
     char* end = nullptr;
-    plan.number = std::strtoull(spec.c_str() + colon + 1, &end, 10);
+    plan.number = std::strtoull(plan_text.c_str() + colon + 1, &end, 10);
     if (*end == ':') plan.code = static_cast<platform::IoCode>(std::strtol(end + 1, nullptr, 10));
   }
   if (kind == "open-output") plan.kind = FaultPlan::Kind::kOpenOutput;
