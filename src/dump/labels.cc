@@ -6,9 +6,9 @@
 namespace a2t {
 
 ShortText CategoryLabel(std::int32_t code) {
-  static constexpr ShortText kLabels[] = {ShortText("[none]"),   ShortText("[basic]"),
-                                          ShortText("[party]"),  ShortText("[social]"),
-                                          ShortText("[pet]"),    ShortText("[summon]")};
+  static constexpr ShortText kLabels[] = {ShortText("[none]"),  ShortText("[basic]"),
+                                          ShortText("[party]"), ShortText("[social]"),
+                                          ShortText("[pet]"),   ShortText("[summon]")};
   // Compared as unsigned, so that no negative code takes a label.
   const auto index = static_cast<std::uint32_t>(code);
   if (index < std::size(kLabels)) return kLabels[index];

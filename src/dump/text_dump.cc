@@ -1,6 +1,5 @@
 // SaveToTextFile: one line per entry, ten tab-separated items and CR LF.
 // Each piece is written as soon as it is made, and every write is checked.
-#include <cstring>
 #include <string>
 #include <string_view>
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace a2t {
 
 void TextFile::Rewrite() {

@@ -161,8 +161,8 @@ CodeLocation PosixEnv::LocateCode(const void* address) {
   CodeLocation where;
   Dl_info module{};
   Dl_info self{};
-  const bool found = address != nullptr && dladdr(address, &module) != 0 &&
-                     module.dli_fbase != nullptr;
+  const bool found =
+      address != nullptr && dladdr(address, &module) != 0 && module.dli_fbase != nullptr;
   if (!found) {
     CopyExecutableName(where.module_name);
     const auto raw = reinterpret_cast<std::uintptr_t>(address);

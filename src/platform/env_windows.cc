@@ -98,8 +98,8 @@ class Win32Env final : public Env {
  public:
   OpenedInput OpenForReading(const char* name) override {
     OpenedInput result;
-    const HANDLE handle = CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       result.failure_text = SystemText(GetLastError());
       return result;
@@ -123,8 +123,8 @@ class Win32Env final : public Env {
 
   OpenedOutput CreateForWriting(const char* name) override {
     OpenedOutput result;
-    const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       result.code = IoCodeFromLastError(GetLastError());
       return result;

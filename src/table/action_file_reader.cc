@@ -20,8 +20,7 @@ static_assert(std::endian::native == std::endian::little,
 // Trailing bytes 0x00-0x20 and full stops, which system texts end with, would
 // double the report's own closing full stop.
 std::string_view WithoutTrailingPunctuation(std::string_view text) {
-  while (!text.empty() &&
-         (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.')) {
+  while (!text.empty() && (static_cast<unsigned char>(text.back()) <= 0x20 || text.back() == '.')) {
     text.remove_suffix(1);
   }
   return text;

@@ -24,8 +24,8 @@ struct CountedRun {
   bool empty() const { return size == 0; }
 };
 
-using AnsiText = CountedRun<char>;            // 8-bit text, stored as read
-using CodeList = CountedRun<std::int32_t>;    // secondary category codes
+using AnsiText = CountedRun<char>;          // 8-bit text, stored as read
+using CodeList = CountedRun<std::int32_t>;  // secondary category codes
 
 // UTF-16 text. A command that the input ends inside keeps its stored length,
 // so its tail may be gigabytes that nothing ever wrote:
