@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/failure.h"
+#include "support/case_name.h"
 #include "support/dump_lines.h"
 #include "support/scripted_env.h"
 #include "support/table_bytes.h"
@@ -107,11 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Line("0", "0", "[none]", "", "/a\0b"s, "", "", "")},
         LineCase{"odd command length", With([](RecordSpec& r) { r.cmd = u"/go"; r.cmd_odd = true; }),
                  Line("0", "0", "[none]", "", "/go", "", "", "")}),
-    [](const auto& info) {
-      std::string name;
-      for (char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
-      return name;
-    });
+    testing::CaseName());
 
 TEST(TextDump, ACommandThatTheInputCutsShortShowsWhatArrived) {
   std::string bytes = "\x01\0\0\0"s + std::string(16, '\0') + "\0\0\0\0"s;

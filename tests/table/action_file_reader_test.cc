@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "run/failure.h"
+#include "support/case_name.h"
 #include "support/scripted_env.h"
 #include "support/table_bytes.h"
 #include "table/action_table.h"
@@ -112,11 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortFileCase{"single byte 02", Bytes({2}), 2},
                       ShortFileCase{"count cut after two bytes", Bytes({3, 0}), 3},
                       ShortFileCase{"count of 5 and nothing else", Bytes({5, 0, 0, 0}), 5}),
-    [](const auto& info) {
-      std::string name;
-      for (char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
-      return name;
-    });
+    testing::CaseName());
 
 TEST_F(ReaderTest, EntriesPastTheEndOfTheInputStayPristine) {
   RecordSpec r;
@@ -228,11 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         DescCase{"01 not first", "A\x01", std::string("\x06\x00\x00\x00", 4), "A\x01", 6},
         DescCase{"empty", "", std::string("\x08\x00\x00\x00", 4), "", 8},
         DescCase{"extension cut by end", "\x01", "", std::string("\x01\x00", 2), 0}),
-    [](const auto& info) {
-      std::string name;
-      for (char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
-      return name;
-    });
+    testing::CaseName());
 
 TEST_F(ReaderTest, AnOddCmdBytesLeavesItsLastByteToTheNextRecord) {
   RecordSpec first;
