@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "support/env_wrapper.h"
 #include "synthetic_table.h"
 #include "table/action_table.h"
 
@@ -98,30 +99,14 @@ double Floor(const std::string& dir, std::size_t dump_bytes) {
 }
 
 // The real platform, but the dump goes to a sink that only counts.
-class SinkEnv final : public a2t::platform::Env {
+class SinkEnv final : public a2t::testing::EnvWrapper {
  public:
   std::size_t bytes = 0;
 
-  a2t::platform::OpenedInput OpenForReading(const char* name) override {
-    return real().OpenForReading(name);
-  }
-  std::string FullPathName(const char* name) override { return real().FullPathName(name); }
   a2t::platform::OpenedOutput CreateForWriting(const char*) override {
     a2t::platform::OpenedOutput opened;
     opened.file = std::make_unique<Sink>(bytes);
     return opened;
-  }
-  void* AllocateZeroed(std::size_t n) override { return real().AllocateZeroed(n); }
-  void Release(void* block) override { real().Release(block); }
-  void WideToAnsi(std::u16string_view text, std::string& out) override {
-    real().WideToAnsi(text, out);
-  }
-  a2t::platform::CodeLocation LocateCode(const void* address) override {
-    return real().LocateCode(address);
-  }
-  void ConvertToOem(char* text) override { real().ConvertToOem(text); }
-  void WriteStandardError(const char* text, std::size_t n) override {
-    real().WriteStandardError(text, n);
   }
 
  private:
@@ -137,7 +122,6 @@ class SinkEnv final : public a2t::platform::Env {
    private:
     std::size_t& bytes_;
   };
-  static a2t::platform::Env& real() { return a2t::platform::Env::Default(); }
 };
 
 // The time to write once into `bytes` of fresh memory, a page at a time:

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "support/env_wrapper.h"
+
 namespace a2t::fault {
 namespace {
 
@@ -49,17 +51,15 @@ class FailingOutput final : public platform::OutputFile {
   std::unique_ptr<platform::OutputFile> real_;
 };
 
-class FaultEnv final : public platform::Env {
+class FaultEnv final : public testing::EnvWrapper {
  public:
   platform::OpenedInput OpenForReading(const char* name) override {
-    platform::OpenedInput opened = real().OpenForReading(name);
+    platform::OpenedInput opened = target().OpenForReading(name);
     if (opened.file && g_plan.kind == FaultPlan::Kind::kReadFrom) {
       opened.file = std::make_unique<FailingInput>(std::move(opened.file), g_plan.number);
     }
     return opened;
   }
-
-  std::string FullPathName(const char* name) override { return real().FullPathName(name); }
 
   platform::OpenedOutput CreateForWriting(const char* name) override {
     Tally().allocations_at_dump = Tally().allocations;
@@ -68,30 +68,15 @@ class FaultEnv final : public platform::Env {
       refused.code = g_plan.code;
       return refused;
     }
-    platform::OpenedOutput opened = real().CreateForWriting(name);
+    platform::OpenedOutput opened = target().CreateForWriting(name);
     if (opened.file) opened.file = std::make_unique<FailingOutput>(std::move(opened.file));
     return opened;
   }
 
   void* AllocateZeroed(std::size_t bytes) override {
     if (AllocationFails()) return nullptr;
-    return real().AllocateZeroed(bytes);
+    return target().AllocateZeroed(bytes);
   }
-  void Release(void* block) override { real().Release(block); }
-  void WideToAnsi(std::u16string_view text, std::string& out) override {
-    real().WideToAnsi(text, out);
-  }
-  platform::CodeLocation LocateCode(const void* address) override {
-    return real().LocateCode(address);
-  }
-  void ConvertToOem(char* text) override { real().ConvertToOem(text); }
-  void WriteStandardError(const char* bytes, std::size_t n) override {
-    real().WriteStandardError(bytes, n);
-  }
-  bool DebuggerTakesFailures() override { return real().DebuggerTakesFailures(); }
-
- private:
-  static platform::Env& real() { return platform::Env::Default(); }
 };
 
 }  // namespace

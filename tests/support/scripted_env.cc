@@ -96,16 +96,6 @@ void ScriptedEnv::Release(void* block) {
   std::free(block);
 }
 
-void ScriptedEnv::WideToAnsi(std::u16string_view text, std::string& out) {
-  platform::Env::Default().WideToAnsi(text, out);
-}
-
-platform::CodeLocation ScriptedEnv::LocateCode(const void* address) {
-  return platform::Env::Default().LocateCode(address);
-}
-
-void ScriptedEnv::ConvertToOem(char* text) { platform::Env::Default().ConvertToOem(text); }
-
 void ScriptedEnv::WriteStandardError(const char* bytes, std::size_t n) {
   standard_error.append(bytes, n);
 }

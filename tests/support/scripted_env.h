@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "support/env_wrapper.h"
 
 namespace a2t::testing {
 
-class ScriptedEnv : public platform::Env {
+class ScriptedEnv : public EnvWrapper {
  public:
   // Input. Without input bytes the open fails with open_failure_text.
   std::optional<std::string> input;
@@ -51,9 +52,6 @@ class ScriptedEnv : public platform::Env {
   platform::OpenedOutput CreateForWriting(const char* name) override;
   void* AllocateZeroed(std::size_t bytes) override;
   void Release(void* block) override;
-  void WideToAnsi(std::u16string_view text, std::string& out) override;
-  platform::CodeLocation LocateCode(const void* address) override;
-  void ConvertToOem(char* text) override;
   void WriteStandardError(const char* bytes, std::size_t n) override;
 
  private:
