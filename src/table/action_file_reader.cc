@@ -55,7 +55,7 @@ class RecordReader {
   template <class T>
   void ReadRun(CountedRun<T>& run, std::size_t count, std::size_t capacity) {
     if (count == 0) return;
-    run.data = static_cast<T*>(arena_.AllocateZeroed(capacity * sizeof(T)));
+    run.data = static_cast<T*>(arena_.AllocateZeroed(capacity * sizeof(T), alignof(T)));
     run.size = static_cast<std::uint32_t>(count);
     in_.Take(run.data, count * sizeof(T));
   }
@@ -93,7 +93,7 @@ class RecordReader {
     const std::uint32_t units = e.CmdBytes / 2;
     if (units == 0) return;
     const std::size_t bytes = std::size_t{units} * 2;  // below 4 GiB: fits even 32 bits
-    e.Cmd.data = static_cast<char16_t*>(arena_.AllocateZeroed(bytes));
+    e.Cmd.data = static_cast<char16_t*>(arena_.AllocateZeroed(bytes, alignof(char16_t)));
     e.Cmd.size = units;
     const std::size_t got = in_.Take(e.Cmd.data, bytes);
     e.Cmd.filled = static_cast<std::uint32_t>((got + 1) / 2);
@@ -118,7 +118,7 @@ void TActionNameFile::LoadFromFile(const char* file_name) {
   const std::uint64_t list_bytes = std::uint64_t(Count) * sizeof(TActionEntry);
   if (list_bytes > INT32_MAX) RaiseRangeError();
   if (Count == 0) return;
-  Entries.data = static_cast<TActionEntry*>(arena_.AllocateZeroed(list_bytes));
+  Entries.data = static_cast<TActionEntry*>(arena_.AllocateZeroed(list_bytes, alignof(TActionEntry)));
   Entries.size = static_cast<std::uint32_t>(Count);
 
   // Past the end of the input every read delivers nothing, so the entries

@@ -30,11 +30,10 @@ void* Arena::NewBlock(std::size_t payload_bytes) {
 
 void* Arena::AllocateFromNewBlock(std::size_t bytes) {
   if (bytes > kOwnBlockAbove) return NewBlock(bytes);
-  const std::size_t rounded = (bytes + kAlign - 1) & ~(kAlign - 1);
-  cursor_ = static_cast<char*>(NewBlock(kBlockBytes));
-  void* result = cursor_;
-  cursor_ += rounded;
-  left_ = kBlockBytes - rounded;
+  // A new block starts at max_align_t alignment, which serves every request.
+  char* result = static_cast<char*>(NewBlock(kBlockBytes));
+  cursor_ = result + bytes;
+  left_ = kBlockBytes - bytes;
   return result;
 }
 

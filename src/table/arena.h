@@ -5,6 +5,7 @@
 #define ACTIONNAME2TXT_TABLE_ARENA_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/env.h"
 
@@ -17,16 +18,18 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  // bytes of zeroed memory, aligned for any of the table's types, valid until
-  // the arena is destroyed. Raises EOutOfMemory when it cannot be had. A
-  // large request gets a block of its own, so pages that are never written
-  // are never committed.
-  void* AllocateZeroed(std::size_t bytes) {
-    const std::size_t rounded = (bytes + kAlign - 1) & ~(kAlign - 1);
-    if (rounded <= left_ && bytes <= kOwnBlockAbove) {  // most requests: room in the block
-      void* result = cursor_;
-      cursor_ += rounded;
-      left_ -= rounded;
+  // bytes of zeroed memory at a multiple of align (a power of two, at most
+  // alignof(std::max_align_t)), valid until the arena is destroyed. Raises
+  // EOutOfMemory when it cannot be had. A large request gets a block of its
+  // own, so pages that are never written are never committed. Requests are
+  // packed by their own alignment: text needs none, and most of the table's
+  // strings are a few dozen bytes.
+  void* AllocateZeroed(std::size_t bytes, std::size_t align) {
+    const std::size_t pad = -reinterpret_cast<std::uintptr_t>(cursor_) & (align - 1);
+    if (bytes <= kOwnBlockAbove && bytes + pad <= left_) {  // most requests: room in the block
+      char* result = cursor_ + pad;
+      cursor_ = result + bytes;
+      left_ -= bytes + pad;
       return result;
     }
     return AllocateFromNewBlock(bytes);
@@ -35,7 +38,6 @@ class Arena {
  private:
   void* AllocateFromNewBlock(std::size_t bytes);
   struct BlockHeader;
-  static constexpr std::size_t kAlign = alignof(std::max_align_t);
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
   static constexpr std::size_t kOwnBlockAbove = kBlockBytes / 4;
 
