@@ -1,8 +1,10 @@
 // LoadFromFile: the binary action-name file, read front to back. Nothing in
 // it is validated; every count and length is used as it stands.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +18,8 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little,
               "numbers and code units are copied as the file stores them, little-endian");
+
+constexpr std::size_t kEntryBatchBytes = std::size_t{1} << 20;
 
 // Trailing bytes 0x00-0x20 and full stops, which system texts end with, would
 // double the report's own closing full stop.
@@ -122,10 +126,17 @@ void TActionNameFile::LoadFromFile(const char* file_name) {
   Entries.size = static_cast<std::uint32_t>(Count);
 
   // Past the end of the input every read delivers nothing, so the entries
-  // after the one that the input ends in keep their all-zero state.
-  for (TActionEntry& entry : Entries) {
-    if (in.Ended()) break;
-    reader.ReadEntry(entry);
+  // after the one that the input ends in keep their all-zero state. The
+  // entries' pages are committed a batch ahead of the reader: a count in the
+  // millions in a short input commits one batch, not the whole list.
+  constexpr std::uint32_t kBatch = kEntryBatchBytes / sizeof(TActionEntry);
+  for (std::uint32_t first = 0; first < Entries.size && !in.Ended(); first += kBatch) {
+    const std::span batch(Entries.data + first, std::min(kBatch, Entries.size - first));
+    env_.WillWrite(batch.data(), batch.size_bytes());
+    for (TActionEntry& entry : batch) {
+      if (in.Ended()) break;
+      reader.ReadEntry(entry);
+    }
   }
 }
 

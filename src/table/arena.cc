@@ -31,7 +31,10 @@ void* Arena::NewBlock(std::size_t payload_bytes) {
 void* Arena::AllocateFromNewBlock(std::size_t bytes) {
   if (bytes > kOwnBlockAbove) return NewBlock(bytes);
   // A new block starts at max_align_t alignment, which serves every request.
+  // Shared blocks are filled front to back, so all of their pages will be
+  // written; a block of its own may hold a command that the input never fills.
   char* result = static_cast<char*>(NewBlock(kBlockBytes));
+  env_.WillWrite(result, kBlockBytes);
   cursor_ = result + bytes;
   left_ = kBlockBytes - bytes;
   return result;

@@ -370,6 +370,40 @@ TEST_F(ReaderTest, AReadThatFailsEndsTheInputWithoutAFailure) {
   EXPECT_EQ(env_.reads_after_end, 1u);
 }
 
+// The hints that name memory inside the entry list, in the order given.
+std::vector<ScriptedEnv::Range> EntryHints(const ScriptedEnv& env, const TActionNameFile& t) {
+  std::vector<ScriptedEnv::Range> hints;
+  const auto* begin = reinterpret_cast<const char*>(t.Entries.begin());
+  const auto* end = reinterpret_cast<const char*>(t.Entries.end());
+  for (const ScriptedEnv::Range& r : env.will_write) {
+    const auto* start = static_cast<const char*>(r.start);
+    if (start >= begin && start < end) hints.push_back(r);
+  }
+  return hints;
+}
+
+TEST_F(ReaderTest, TheEntryListIsAnnouncedForWritingABatchAheadOfTheReader) {
+  const int count = 5 * (1 << 20) / sizeof(TActionEntry) / 2;  // two and a half MiB
+  std::string bytes = EncodeFile(count, std::vector<RecordSpec>(count));
+  TActionNameFile& t = Load(bytes);
+  const auto hints = EntryHints(env_, t);
+  ASSERT_EQ(hints.size(), 3u);
+  const char* next = reinterpret_cast<const char*>(t.Entries.begin());
+  for (const ScriptedEnv::Range& r : hints) {
+    EXPECT_EQ(r.start, next);  // in file order, each where the last ended
+    next += r.bytes;
+  }
+  EXPECT_EQ(next, reinterpret_cast<const char*>(t.Entries.end()));
+}
+
+TEST_F(ReaderTest, AMillionEntriesInAShortInputAnnounceOnlyTheFirstBatch) {
+  TActionNameFile& t = Load(EncodeFile(1000000, {RecordSpec{}}));
+  const auto hints = EntryHints(env_, t);
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_EQ(hints[0].start, t.Entries.begin());
+  EXPECT_LE(hints[0].bytes, std::size_t{1} << 20);
+}
+
 TEST(TableLifetime, DestroyingALoadedTableReleasesEveryBlock) {
   ScriptedEnv env;
   RecordSpec r;

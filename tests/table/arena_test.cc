@@ -61,6 +61,11 @@ TEST(Arena, LargeRequestsGetBlocksOfTheirOwnAndSmallOnesKeepTheirs) {
   EXPECT_EQ(next, small + 10);  // the large one did not use up the shared block
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % alignof(std::max_align_t), 0u);
   EXPECT_GE(env.largest_allocation, 300000u);
+  // The shared block will be filled, so it is announced for writing whole;
+  // the large one, perhaps a command that the input never fills, is not.
+  ASSERT_EQ(env.will_write.size(), 1u);
+  EXPECT_EQ(env.will_write[0].start, small);
+  EXPECT_EQ(env.will_write[0].bytes, std::size_t{1} << 20);
 }
 
 TEST(Arena, ARequestThatDoesNotFitStartsAFreshBlock) {
