@@ -11,6 +11,14 @@
 
 namespace a2t {
 
+// Runs and texts are packed to 4-byte alignment, and so is an entry: the
+// file's field order puts a one-byte length before each of them, and with
+// 8-byte alignment the padding after those lengths and after each 32-bit size
+// took a quarter of an entry (136 bytes instead of 100 on 64-bit systems).
+// The table's largest part is its entries, and the load writes every byte of
+// them. x86 and ARM load and store unaligned pointers at full speed.
+#pragma pack(push, 4)
+
 // A counted run of values in the table's arena; any value, zero included,
 // may stand anywhere in it. All-zero bits are the empty run, which is what a
 // new entry holds.
@@ -38,6 +46,8 @@ struct WideText {
   std::u16string_view Filled() const { return {data, filled}; }
 };
 
+#pragma pack(pop)
+
 // One action, its fields in the order of the file. Beside each list and
 // string it keeps the count or length under which the file stored it.
 //
@@ -61,6 +71,7 @@ struct TActionEntry {
   std::uint32_t CmdBytes = 0;
   WideText Cmd;
 };
+static_assert(alignof(TActionEntry) == 4);
 
 class TActionNameFile {
  public:
