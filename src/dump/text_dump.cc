@@ -7,6 +7,7 @@
 #include "dump/text_conversions.h"
 #include "dump/text_file.h"
 #include "table/action_table.h"
+#include "util/copy_bytes.h"
 
 namespace a2t {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 class Joined {
  public:
   Joined& operator<<(std::string_view s) {
-    CopySmall(chars_ + size_, s.data(), s.size());
+    CopyBytes(chars_ + size_, s.data(), s.size());
     size_ += s.size();
     return *this;
   }

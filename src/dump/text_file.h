@@ -5,32 +5,14 @@
 #define ACTIONNAME2TXT_DUMP_TEXT_FILE_H_
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "platform/env.h"
 #include "run/failure.h"
+#include "util/copy_bytes.h"
 
 namespace a2t {
-
-// Copies n bytes, n < 128. Most pieces of a dump line are a few bytes long;
-// fixed-size moves do them without a library call.
-inline void CopySmall(char* dst, const char* src, std::size_t n) {
-  if (n >= 16) {
-    std::memcpy(dst, src, n);
-  } else if (n >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-  } else if (n > 0) {
-    dst[0] = src[0];
-    dst[n / 2] = src[n / 2];
-    dst[n - 1] = src[n - 1];
-  }
-}
 
 class TextFile {
  public:
@@ -51,7 +33,7 @@ class TextFile {
   // one block. A failed block write drops the rest of bytes.
   void Write(std::string_view bytes) {
     if (bytes.size() < kBufferSize - used_) {  // most writes: the buffer does not fill
-      CopySmall(buf_ + used_, bytes.data(), bytes.size());
+      CopyBytes(buf_ + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
       return;
     }

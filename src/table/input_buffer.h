@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
 #include "platform/env.h"
+#include "util/copy_bytes.h"
 
 namespace a2t {
 
@@ -23,7 +23,7 @@ class InputBuffer {
   // end of the file or because it failed. The file is not asked again after.
   std::size_t Take(void* dst, std::size_t n) {
     if (n <= end_ - pos_) {  // most fields: the bytes are in the buffer already
-      std::memcpy(dst, buf_.get() + pos_, n);
+      CopyBytes(dst, buf_.get() + pos_, n);
       pos_ += n;
       return n;
     }
