@@ -32,9 +32,10 @@ class TextFile {
   // Appends to the buffer; each time it fills, its 128 bytes are written in
   // one block. A failed block write drops the rest of bytes.
   void Write(std::string_view bytes) {
-    if (bytes.size() < kBufferSize - used_) {  // most writes: the buffer does not fill
-      CopyBytes(buf_ + used_, bytes.data(), bytes.size());
-      used_ += bytes.size();
+    const std::size_t used = used_;
+    if (bytes.size() < kBufferSize - used) {  // most writes: the buffer does not fill
+      CopyBytes(buf_ + used, bytes.data(), bytes.size());
+      used_ = used + bytes.size();
       return;
     }
     WriteFillingTheBuffer(bytes);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,13 +44,12 @@ class RecordReader {
 
   // Reads sizeof(Int) bytes (1 or 4) into value: a number that the input
   // cuts short takes the bytes that arrived as its low-order bytes and keeps
-  // its other bytes.
+  // its other bytes. Take writes only the bytes that arrived, and the file's
+  // byte order is the machine's, so they land straight in place.
   template <class Int>
   void ReadNumber(Int& value) {
     static_assert(sizeof(Int) <= 4);
-    unsigned char bytes[sizeof(Int)];
-    const std::size_t got = in_.Take(bytes, sizeof bytes);
-    std::memcpy(&value, bytes, got);
+    in_.Take(&value, sizeof(Int));
   }
 
   // Sizes the run to count values before reading any of them; what the input

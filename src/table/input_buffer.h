@@ -18,9 +18,10 @@ class InputBuffer {
 
   explicit InputBuffer(platform::InputFile& file);
 
-  // Copies up to n bytes into dst and returns how many. Fewer than n only
-  // once the input has ended: a read that delivered nothing, whether at the
-  // end of the file or because it failed. The file is not asked again after.
+  // Copies up to n bytes into dst and returns how many, got; dst[got, n) is
+  // left as it was. Fewer than n only once the input has ended: a read that
+  // delivered nothing, whether at the end of the file or because it failed.
+  // The file is not asked again after.
   std::size_t Take(void* dst, std::size_t n) {
     if (n <= end_ - pos_) {  // most fields: the bytes are in the buffer already
       CopyBytes(dst, buf_.get() + pos_, n);

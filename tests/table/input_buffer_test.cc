@@ -54,13 +54,16 @@ TEST(InputBuffer, HandsOutEveryByteInOrderWhateverThePieces) {
 TEST(InputBuffer, AShortTakeMeansTheEndAndTheFileIsNotAskedAgain) {
   PiecewiseFile file(Pattern(10), SIZE_MAX);
   InputBuffer in(file);
-  char dst[16] = {};
+  char dst[16];
+  std::memset(dst, '#', sizeof dst);
   EXPECT_EQ(in.Take(dst, 16), 10u);
   EXPECT_TRUE(in.Ended());
   const std::size_t calls = file.calls;
-  EXPECT_EQ(in.Take(dst, 4), 0u);
-  EXPECT_EQ(in.Take(dst, 1), 0u);
+  EXPECT_EQ(in.Take(dst + 10, 4), 0u);
+  EXPECT_EQ(in.Take(dst + 10, 1), 0u);
   EXPECT_EQ(file.calls, calls);
+  // The reader lets numbers that the end cuts short keep their other bytes.
+  EXPECT_EQ(std::string(dst, sizeof dst), Pattern(10) + "######");
 }
 
 TEST(InputBuffer, SmallFieldsCostOneReadPerBufferful) {
