@@ -1,8 +1,5 @@
 #include "dump/text_file.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace a2t {
 
 void TextFile::Rewrite() {
@@ -20,17 +17,17 @@ void TextFile::WriteBlock(const char* block, std::size_t n) {
 void TextFile::WriteFillingTheBuffer(std::string_view bytes) {
   const char* p = bytes.data();
   std::size_t left = bytes.size();
-  while (left > 0) {
-    const std::size_t step = std::min(left, kBufferSize - used_);
-    std::memcpy(buf_ + used_, p, step);
-    used_ += step;
+  while (left >= kBufferSize - used_) {
+    const std::size_t step = kBufferSize - used_;
+    CopyBytes(buf_ + used_, p, step);
     p += step;
     left -= step;
-    if (used_ < kBufferSize) break;
     used_ = 0;
     WriteBlock(buf_, kBufferSize);
     if (pending_ != platform::kIoOk) return;
   }
+  CopyBytes(buf_ + used_, p, left);
+  used_ += left;
 }
 
 void TextFile::Close() {
