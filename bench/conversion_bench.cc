@@ -4,7 +4,8 @@
 //   conversion_bench [WORK_DIR [RUNS]]
 //
 // For tables of 10 k, 100 k and 1 M synthetic actions it prints, as the
-// median of RUNS runs (default 5): the conversion as a process (wall, CPU,
+// median of RUNS runs (default 5; five times as many for 10 k, twice for
+// 100 k): the conversion as a process (wall, CPU,
 // peak resident memory), the floor in the same directory (64 KiB reads of
 // the input, 128-byte writes of a file of the dump's size), and the load and
 // the dump's text making in process (the dump into a sink that keeps nothing).
@@ -124,15 +125,23 @@ class SinkEnv final : public a2t::testing::EnvWrapper {
   };
 };
 
-// The time to write once into `bytes` of fresh memory, a page at a time:
+// The time to take `bytes` of fresh memory from the platform in the arena's
+// 1 MiB blocks, committed as the load commits them, and write each page once:
 // the least that building a table of that size in memory can cost.
-double FirstTouch(std::size_t bytes) {
+double FreshMemory(std::size_t bytes) {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  a2t::platform::Env& env = a2t::platform::Env::Default();
+  std::vector<void*> blocks;
   const auto start = Clock::now();
-  auto* block = static_cast<volatile char*>(std::calloc(1, bytes));
-  if (block == nullptr) Die("calloc");
-  for (std::size_t at = 0; at < bytes; at += 4096) block[at] = 1;
+  for (std::size_t done = 0; done < bytes; done += kBlock) {
+    auto* block = static_cast<volatile char*>(env.AllocateZeroed(kBlock));
+    if (block == nullptr) Die("fresh memory");
+    env.WillWrite(const_cast<char*>(block), kBlock);
+    for (std::size_t at = 0; at < kBlock; at += 4096) block[at] = 1;
+    blocks.push_back(const_cast<char*>(block));
+  }
   const double seconds = Seconds(start);
-  std::free(const_cast<char*>(block));
+  for (void* block : blocks) env.Release(block);
   return seconds;
 }
 
@@ -209,7 +218,11 @@ int main(int argc, char** argv) {
   const std::string root = argc > 1 ? argv[1] : "bench-work";
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   std::vector<Row> rows;
-  for (int actions : {10000, 100000, 1000000}) rows.push_back(Measure(root, actions, runs));
+  // Small tables take milliseconds, where the machine's noise weighs most:
+  // they get more runs.
+  for (const int actions : {10000, 100000, 1000000}) {
+    rows.push_back(Measure(root, actions, runs * (actions == 10000 ? 5 : actions == 100000 ? 2 : 1)));
+  }
 
   std::printf("%9s %9s %9s %8s %8s %8s %7s %8s %9s %9s %9s\n", "actions", "input MB", "dump MB",
               "wall s", "cpu s", "floor s", "ratio", "RSS MB", "RSS/in", "load MB/s",
@@ -220,15 +233,19 @@ int main(int argc, char** argv) {
                 r.rss_mb / r.input_mb, r.load_mbps, r.dump_mbps);
   }
   const Row& big = rows.back();
-  std::printf("\n1 M / 10 k wall time: %.1f x (linear: 100 x)\n", big.wall / rows.front().wall);
+  const Row& small = rows.front();
+  std::printf("\n1 M / 10 k wall time: %.1f x (linear: 100 x); the floor's: %.1f x\n",
+              big.wall / small.wall, big.floor / small.floor);
   std::printf("1 M peak RSS: %.1f MB, budget 2.5 x input + 16 MiB = %.1f MB\n", big.rss_mb,
               2.5 * big.input_mb + 16.777216);
   std::printf("1 M dump: %zu block writes of 128 bytes or fewer\n", big.dump_writes);
-  std::vector<double> touch;
-  for (int i = 0; i < runs; ++i) touch.push_back(FirstTouch(static_cast<std::size_t>(big.rss_mb * 1e6)));
-  const double t = Median(touch);
-  std::printf("fresh memory: writing %.0f MB (the 1 M run's peak RSS) takes %.3f s, so no load of "
-              "its %.1f MB input can beat %.0f MB/s here\n",
+  std::vector<double> fresh;
+  for (int i = 0; i < runs; ++i) {
+    fresh.push_back(FreshMemory(static_cast<std::size_t>(big.rss_mb * 1e6)));
+  }
+  const double t = Median(fresh);
+  std::printf("fresh memory: committing and writing %.0f MB (the 1 M run's peak RSS) as the load "
+              "does takes %.3f s, so no load of its %.1f MB input can beat %.0f MB/s here\n",
               big.rss_mb, t, big.input_mb, big.input_mb / t);
   std::filesystem::remove_all(root);
   return 0;
