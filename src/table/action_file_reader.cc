@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "run/failure.h"
 #include "table/action_table.h"
 #include "table/input_buffer.h"
+#include "util/copy_bytes.h"
 
 namespace a2t {
 namespace {
@@ -38,9 +40,13 @@ std::string_view WithoutTrailingPunctuation(std::string_view text) {
   RaiseFOpenError(std::move(message));
 }
 
-class RecordReader {
+// The record's fields, read in file order from a Source: the input buffer,
+// or a record that the buffer holds whole. A Source's Take(dst, n) copies up
+// to n bytes and returns how many, leaving the rest of dst as it was.
+template <class Source>
+class FieldReader {
  public:
-  RecordReader(InputBuffer& in, Arena& arena) : in_(in), arena_(arena) {}
+  FieldReader(Source& in, Arena& arena) : in_(in), arena_(arena) {}
 
   // Reads sizeof(Int) bytes (1 or 4) into value: a number that the input
   // cuts short takes the bytes that arrived as its low-order bytes and keeps
@@ -50,16 +56,6 @@ class RecordReader {
   void ReadNumber(Int& value) {
     static_assert(sizeof(Int) <= 4);
     in_.Take(&value, sizeof(Int));
-  }
-
-  // Sizes the run to count values before reading any of them; what the input
-  // never reaches stays zero.
-  template <class T>
-  void ReadRun(CountedRun<T>& run, std::size_t count, std::size_t capacity) {
-    if (count == 0) return;
-    run.data = static_cast<T*>(arena_.AllocateZeroed(capacity * sizeof(T), alignof(T)));
-    run.size = static_cast<std::uint32_t>(count);
-    in_.Take(run.data, count * sizeof(T));
   }
 
   void ReadEntry(TActionEntry& e) {
@@ -80,6 +76,16 @@ class RecordReader {
   }
 
  private:
+  // Sizes the run to count values before reading any of them; what the input
+  // never reaches stays zero.
+  template <class T>
+  void ReadRun(CountedRun<T>& run, std::size_t count, std::size_t capacity) {
+    if (count == 0) return;
+    run.data = static_cast<T*>(arena_.AllocateZeroed(capacity * sizeof(T), alignof(T)));
+    run.size = static_cast<std::uint32_t>(count);
+    in_.Take(run.data, count * sizeof(T));
+  }
+
   // A description that begins with 0x01 takes one byte more from the file,
   // the extension byte, appended after the stored DescLen bytes.
   void ReadDesc(TActionEntry& e) {
@@ -101,9 +107,62 @@ class RecordReader {
     e.Cmd.filled = static_cast<std::uint32_t>((got + 1) / 2);
   }
 
-  InputBuffer& in_;
+  Source& in_;
   Arena& arena_;
 };
+
+// The length of the record that bytes begin with, or 0 when bytes do not
+// hold all of it. An odd CmdBytes's last byte belongs to the next record.
+std::size_t WholeRecordLength(std::span<const std::uint8_t> bytes) {
+  const std::size_t n = bytes.size();
+  std::size_t at = 4 * 4;  // FirstWord, Id, ActionType, Category
+  if (at >= n) return 0;
+  at += 1 + 4 * std::size_t{bytes[at]};  // Category2Count and the codes
+  if (at >= n) return 0;
+  at += 1 + std::size_t{bytes[at]};  // NameLen and Name
+  if (at >= n) return 0;
+  at += 1 + std::size_t{bytes[at]};  // IconLen and Icon
+  if (at >= n) return 0;
+  const std::size_t desc_len = bytes[at++];
+  if (at + desc_len >= n) return 0;
+  if (desc_len > 0 && bytes[at] == 0x01) ++at;  // the extension byte
+  at += desc_len;
+  if (at + 4 > n) return 0;
+  std::uint32_t cmd_bytes;
+  std::memcpy(&cmd_bytes, bytes.data() + at, 4);
+  at += 4;
+  const std::uint32_t cmd_units_bytes = cmd_bytes & ~std::uint32_t{1};
+  // Compared with what is left, not added: a 32-bit size_t could wrap.
+  return cmd_units_bytes <= n - at ? at + cmd_units_bytes : 0;
+}
+
+// A record that the input buffer holds whole: its length was measured, so
+// its fields are taken without the buffer's bounds checks.
+class WholeRecord {
+ public:
+  explicit WholeRecord(const std::uint8_t* bytes) : at_(bytes) {}
+  std::size_t Take(void* dst, std::size_t n) {
+    CopyBytes(dst, at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  const std::uint8_t* at_;
+};
+
+// Most records lie in the buffer whole; one that a refill or the end of the
+// input cuts is read through the buffer's checked takes.
+void ReadEntry(InputBuffer& in, Arena& arena, TActionEntry& e) {
+  const std::span<const std::uint8_t> buffered = in.Buffered();
+  if (const std::size_t length = WholeRecordLength(buffered)) {
+    WholeRecord record(buffered.data());
+    FieldReader(record, arena).ReadEntry(e);
+    in.Skip(length);
+    return;
+  }
+  FieldReader(in, arena).ReadEntry(e);
+}
 
 }  // namespace
 
@@ -112,8 +171,7 @@ void TActionNameFile::LoadFromFile(const char* file_name) {
   if (!opened.file) RaiseOpenFailure(env_, file_name, opened.failure_text);
 
   InputBuffer in(*opened.file);
-  RecordReader reader(in, arena_);
-  reader.ReadNumber(Count);
+  FieldReader(in, arena_).ReadNumber(Count);
 
   // The list's size in bytes must be representable as a signed 32-bit number.
   if (Count < 0) RaiseRangeError();
@@ -133,7 +191,7 @@ void TActionNameFile::LoadFromFile(const char* file_name) {
     env_.WillWrite(batch.data(), batch.size_bytes());
     for (TActionEntry& entry : batch) {
       if (in.Ended()) break;
-      reader.ReadEntry(entry);
+      ReadEntry(in, arena_, entry);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/env.h"
 #include "util/copy_bytes.h"
@@ -31,6 +32,11 @@ class InputBuffer {
     return TakeAcrossRefills(dst, n);
   }
   bool Ended() const { return ended_ && pos_ == end_; }
+
+  // The bytes read but not yet taken, for a reader that can use them where
+  // they are; Skip(n) then takes n of them, n <= Buffered().size().
+  std::span<const std::uint8_t> Buffered() const { return {buf_.get() + pos_, end_ - pos_}; }
+  void Skip(std::size_t n) { pos_ += n; }
 
  private:
   std::size_t TakeAcrossRefills(void* dst, std::size_t n);

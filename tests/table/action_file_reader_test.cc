@@ -370,6 +370,70 @@ TEST_F(ReaderTest, AReadThatFailsEndsTheInputWithoutAFailure) {
   EXPECT_EQ(env_.reads_after_end, 1u);
 }
 
+// Everything that an entry holds, spelled out for comparison.
+std::string Describe(const TActionEntry& e) {
+  std::string out = std::to_string(e.FirstWord) + " " + std::to_string(e.Id) + " " +
+                    std::to_string(e.ActionType) + " " + std::to_string(e.Category) + " " +
+                    std::to_string(e.Category2Count) + ":";
+  for (const std::int32_t code : e.Category2) out += std::to_string(code) + ",";
+  out += " " + std::to_string(e.NameLen) + ":" + Text(e.Name);
+  out += " " + std::to_string(e.IconLen) + ":" + Text(e.Icon);
+  out += " " + std::to_string(e.DescLen) + ":" + Text(e.Desc);
+  out += " " + std::to_string(e.CmdBytes) + ":" + std::to_string(e.Cmd.filled) + ":";
+  for (const char16_t unit : Text(e.Cmd)) out += std::to_string(unit) + ",";
+  return out;
+}
+
+// Records of every shape, each field's length varying, so that the ends of
+// bufferfuls fall at every kind of place inside them.
+std::vector<RecordSpec> VariedRecords(int n) {
+  std::vector<RecordSpec> records(n);
+  for (int i = 0; i < n; ++i) {
+    RecordSpec& r = records[i];
+    r.first_word = 0xA0000000u + i;
+    r.id = i;
+    r.type = -i;
+    r.category = i % 9;
+    r.category2.assign(i % 4, -2 + i % 7);
+    r.name.assign(i % 23, static_cast<char>('a' + i % 26));
+    r.icon.assign(i % 5 * 3, 'i');
+    r.desc.assign(i % 31, 'd');
+    if (i % 6 == 0 && !r.desc.empty()) {
+      r.desc[0] = '\x01';
+      r.desc_extension = 'X';
+    }
+    r.cmd.assign(i % 41, static_cast<char16_t>(0x100 + i));
+    r.cmd_odd = i % 11 == 0;
+  }
+  return records;
+}
+
+// The reader takes a record from the buffer in place when the buffer holds
+// all of it, and field by field when it does not; both must read the same.
+TEST(ReaderPaths, RecordsCutByTheEndOfABufferfulReadAsWholeOnesDo) {
+  const std::string bytes = EncodeFile(5000, VariedRecords(5000));
+  auto load = [&](std::size_t read_chunk) {
+    ScriptedEnv env;
+    env.input = bytes;
+    env.read_chunk = read_chunk;
+    TActionNameFile t(env);
+    t.LoadFromFile("x");
+    std::vector<std::string> entries;
+    for (const TActionEntry& e : t.Entries) entries.push_back(Describe(e));
+    return entries;
+  };
+  const auto field_by_field = load(1);  // no record is ever whole in the buffer
+  ASSERT_EQ(field_by_field.size(), 5000u);
+  EXPECT_EQ(field_by_field.back().substr(0, 16), std::to_string(0xA0000000u + 4999) + " 4999 ");
+  for (const std::size_t chunk : {std::size_t{97}, std::size_t{4099}, SIZE_MAX}) {
+    const auto in_place = load(chunk);
+    ASSERT_EQ(in_place.size(), field_by_field.size());
+    for (std::size_t i = 0; i < in_place.size(); ++i) {
+      ASSERT_EQ(in_place[i], field_by_field[i]) << "entry " << i << ", reads of " << chunk;
+    }
+  }
+}
+
 // The hints that name memory inside the entry list, in the order given.
 std::vector<ScriptedEnv::Range> EntryHints(const ScriptedEnv& env, const TActionNameFile& t) {
   std::vector<ScriptedEnv::Range> hints;
