@@ -31,10 +31,13 @@ void* Arena::NewBlock(std::size_t payload_bytes) {
 void* Arena::AllocateFromNewBlock(std::size_t bytes) {
   if (bytes > kOwnBlockAbove) return NewBlock(bytes);
   // A new block starts at max_align_t alignment, which serves every request.
-  // Shared blocks are filled front to back, so all of their pages will be
-  // written; a block of its own may hold a command that the input never fills.
+  // A table that has filled one shared block is a large one and fills the
+  // next, so all of its pages will be written; the first block, most of
+  // which a small table never touches, and blocks of their own (perhaps a
+  // command that the input never fills) are left to commit as written.
+  const bool filled_one = cursor_ != nullptr;
   char* result = static_cast<char*>(NewBlock(kBlockBytes));
-  env_.WillWrite(result, kBlockBytes);
+  if (filled_one) env_.WillWrite(result, kBlockBytes);
   cursor_ = result + bytes;
   left_ = kBlockBytes - bytes;
   return result;

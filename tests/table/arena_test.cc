@@ -61,10 +61,21 @@ TEST(Arena, LargeRequestsGetBlocksOfTheirOwnAndSmallOnesKeepTheirs) {
   EXPECT_EQ(next, small + 10);  // the large one did not use up the shared block
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % alignof(std::max_align_t), 0u);
   EXPECT_GE(env.largest_allocation, 300000u);
-  // The shared block will be filled, so it is announced for writing whole;
-  // the large one, perhaps a command that the input never fills, is not.
+}
+
+// A second shared block means a large table, which will fill it: it is
+// announced for writing whole. The first, which a small table hardly
+// touches, and blocks of their own, perhaps commands that the input never
+// fills, are not.
+TEST(Arena, SharedBlocksAfterTheFirstAreAnnouncedForWriting) {
+  ScriptedEnv env;
+  Arena arena(env);
+  arena.AllocateZeroed(300000, 2);
+  for (int i = 0; i < 5; ++i) arena.AllocateZeroed(200000, 1);  // the first shared block
+  EXPECT_TRUE(env.will_write.empty());
+  auto* second = static_cast<char*>(arena.AllocateZeroed(100000, 1));
   ASSERT_EQ(env.will_write.size(), 1u);
-  EXPECT_EQ(env.will_write[0].start, small);
+  EXPECT_EQ(env.will_write[0].start, second);
   EXPECT_EQ(env.will_write[0].bytes, std::size_t{1} << 20);
 }
 
