@@ -20,10 +20,7 @@ class Joined {
     size_ += s.size();
     return *this;
   }
-  Joined& operator<<(const ShortText& s) {
-    for (const char c : s.View()) chars_[size_++] = c;
-    return *this;
-  }
+  Joined& operator<<(const ShortText& s) { return *this << s.View(); }
   std::string_view View() const { return {chars_, size_}; }
 
  private:
@@ -59,8 +56,7 @@ class LineWriter {
 
  private:
   void Put(std::string_view bytes) {
-    out_.Write(bytes);
-    out_.IoCheck();
+    out_.CheckedWrite(bytes);
   }
 
   void WriteCategory2(const CodeList& codes) {

@@ -32,13 +32,7 @@ class TextFile {
   // Appends to the buffer; each time it fills, its 128 bytes are written in
   // one block. A failed block write drops the rest of bytes.
   void Write(std::string_view bytes) {
-    const std::size_t used = used_;
-    if (bytes.size() < kBufferSize - used) {  // most writes: the buffer does not fill
-      CopyBytes(buf_ + used, bytes.data(), bytes.size());
-      used_ = used + bytes.size();
-      return;
-    }
-    WriteFillingTheBuffer(bytes);
+    if (!AppendIfRoom(bytes)) WriteFillingTheBuffer(bytes);
   }
   // Writes what the buffer holds, then closes the handle. When that write
   // fails the handle is left open.
@@ -47,8 +41,24 @@ class TextFile {
   void IoCheck() const {
     if (pending_ != platform::kIoOk) RaiseInOutError(pending_);
   }
+  // Write, then IoCheck. No failure is pending before a write, and one that
+  // only fills the buffer reaches no file, so its check has nothing to find:
+  // only a write that hands blocks to the file is checked.
+  void CheckedWrite(std::string_view bytes) {
+    if (AppendIfRoom(bytes)) return;
+    WriteFillingTheBuffer(bytes);
+    IoCheck();
+  }
 
  private:
+  // Most writes: the bytes fit the buffer without filling it.
+  bool AppendIfRoom(std::string_view bytes) {
+    const std::size_t used = used_;
+    if (bytes.size() >= kBufferSize - used) return false;
+    CopyBytes(buf_ + used, bytes.data(), bytes.size());
+    used_ = used + bytes.size();
+    return true;
+  }
   void WriteFillingTheBuffer(std::string_view bytes);
   void WriteBlock(const char* block, std::size_t n);
 

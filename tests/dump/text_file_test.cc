@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "run/failure.h"
@@ -16,11 +17,22 @@ std::string Pattern(std::size_t n) {
   return s;
 }
 
-// Writes text in pieces of the given sizes, checking after each like the dump.
-void WriteAll(TextFile& file, const std::string& text, std::size_t piece) {
+enum class Check { kAfterEachWrite, kCheckedWrite };
+
+// Writes text in pieces of the given size, each one checked: with IoCheck
+// after Write, or with CheckedWrite as the dump does. pieces counts the
+// pieces that were written without a failure.
+void WriteAll(TextFile& file, const std::string& text, std::size_t piece,
+              Check check = Check::kAfterEachWrite, std::size_t* pieces = nullptr) {
   for (std::size_t at = 0; at < text.size(); at += piece) {
-    file.Write(std::string_view(text).substr(at, piece));
-    file.IoCheck();
+    const std::string_view bytes = std::string_view(text).substr(at, piece);
+    if (check == Check::kCheckedWrite) {
+      file.CheckedWrite(bytes);
+    } else {
+      file.Write(bytes);
+      file.IoCheck();
+    }
+    if (pieces != nullptr) ++*pieces;
   }
 }
 
@@ -47,25 +59,30 @@ TEST(TextFile, SendsOnlyWholeBlocksUntilCloseWritesTheRest) {
 
 TEST(TextFile, AFailedBlockLeavesTheBlocksBeforeItAndRaisesItsCode) {
   const std::string text = Pattern(128 * 6 + 50);
-  for (std::size_t k = 0; k <= 6; ++k) {
-    testing::ScriptedEnv env;
-    env.fail_write_number = k;
-    env.fail_write_code = 29;
-    TextFile file(env, "out.txt");
-    file.Rewrite();
-    try {
-      WriteAll(file, text, 40);
-      file.Close();
-      file.IoCheck();
-      FAIL() << "no failure at block " << k;
-    } catch (const EInOutError& e) {
-      EXPECT_EQ(e.ErrorCode(), 29);
-      EXPECT_EQ(e.Message(), "I/O error 29");
+  for (const Check check : {Check::kAfterEachWrite, Check::kCheckedWrite}) {
+    for (std::size_t k = 0; k <= 6; ++k) {
+      testing::ScriptedEnv env;
+      env.fail_write_number = k;
+      env.fail_write_code = 29;
+      TextFile file(env, "out.txt");
+      file.Rewrite();
+      std::size_t pieces = 0;
+      try {
+        WriteAll(file, text, 40, check, &pieces);
+        file.Close();
+        file.IoCheck();
+        FAIL() << "no failure at block " << k;
+      } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode(), 29);
+        EXPECT_EQ(e.Message(), "I/O error 29");
+      }
+      // Raised by the piece that filled block k, or by the close for the last.
+      EXPECT_EQ(pieces, std::min<std::size_t>((128 * (k + 1) - 1) / 40, text.size() / 40 + 1)) << k;
+      EXPECT_EQ(env.output, text.substr(0, 128 * k));
+      EXPECT_EQ(env.write_sizes.size(), k + 1);
+      // The last write is the close's; a failed one leaves the handle open.
+      EXPECT_EQ(env.output_closed, false);
     }
-    EXPECT_EQ(env.output, text.substr(0, 128 * k));
-    EXPECT_EQ(env.write_sizes.size(), k + 1);
-    // The last write is the close's; a failed one leaves the handle open.
-    EXPECT_EQ(env.output_closed, false);
   }
 }
 
