@@ -11,6 +11,7 @@
 #include "e2e/program_runner.h"
 #include "support/dump_lines.h"
 #include "support/table_bytes.h"
+#include "table/action_table.h"
 
 namespace a2t::testing {
 namespace {
@@ -138,7 +139,7 @@ TEST(Conversion, ACountInTheMillionsInAFourByteFileGivesThatManyEmptyLines) {
   ASSERT_EQ(dump->size(), line.size() * 1000000);
   EXPECT_EQ(dump->substr(0, line.size()), line);
   EXPECT_EQ(dump->substr(dump->size() - line.size()), line);
-  EXPECT_LT(r.max_rss_kib, RssBoundKib(1000000.0 * 136));
+  EXPECT_LT(r.max_rss_kib, RssBoundKib(1000000.0 * sizeof(a2t::TActionEntry)));
 }
 
 TEST(Conversion, AMaximalRecordIsConvertedWhole) {
