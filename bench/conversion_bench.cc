@@ -221,14 +221,12 @@ int main(int argc, char** argv) {
   // Small tables take milliseconds, where the machine's noise weighs most:
   // they get more runs.
   for (const int actions : {10000, 100000, 1000000}) {
-    rows.push_back(Measure(root, actions,
-                           runs * (actions == 10000    ? 5
-                                   : actions == 100000 ? 2
-                                                       : 1)));
+    rows.push_back(Measure(root, actions, runs * (actions == 10000 ? 5 : actions == 100000 ? 2 : 1)));
   }
 
   std::printf("%9s %9s %9s %8s %8s %8s %7s %8s %9s %9s %9s\n", "actions", "input MB", "dump MB",
-              "wall s", "cpu s", "floor s", "ratio", "RSS MB", "RSS/in", "load MB/s", "dump MB/s");
+              "wall s", "cpu s", "floor s", "ratio", "RSS MB", "RSS/in", "load MB/s",
+              "dump MB/s");
   for (const Row& r : rows) {
     std::printf("%9d %9.1f %9.1f %8.3f %8.3f %8.3f %7.2f %8.1f %9.2f %9.0f %9.0f\n", r.actions,
                 r.input_mb, r.dump_mb, r.wall, r.cpu, r.floor, r.wall / r.floor, r.rss_mb,
@@ -246,10 +244,9 @@ int main(int argc, char** argv) {
     fresh.push_back(FreshMemory(static_cast<std::size_t>(big.rss_mb * 1e6)));
   }
   const double t = Median(fresh);
-  std::printf(
-      "fresh memory: committing and writing %.0f MB (the 1 M run's peak RSS) as the load "
-      "does takes %.3f s, so no load of its %.1f MB input can beat %.0f MB/s here\n",
-      big.rss_mb, t, big.input_mb, big.input_mb / t);
+  std::printf("fresh memory: committing and writing %.0f MB (the 1 M run's peak RSS) as the load "
+              "does takes %.3f s, so no load of its %.1f MB input can beat %.0f MB/s here\n",
+              big.rss_mb, t, big.input_mb, big.input_mb / t);
   std::filesystem::remove_all(root);
   return 0;
 }

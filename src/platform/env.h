@@ -75,10 +75,9 @@ class Env {
   // never written need not be committed by the system.
   virtual void* AllocateZeroed(std::size_t bytes) = 0;
   virtual void Release(void* block) = 0;
-  // A hint that [memory, memory + bytes), from AllocateZeroed, will be
-  // written soon: the system may commit its pages ahead of the writes, in one
-  // go and in the background, instead of one page fault at a time. The memory
-  // stays zeroed; Release waits for a commit still under way.
+  // A hint that [memory, memory + bytes), from AllocateZeroed, is about to be
+  // written: the system may commit its pages now, in one go, instead of one
+  // page fault at a time. The memory stays zeroed.
   virtual void WillWrite(void* /*memory*/, std::size_t /*bytes*/) {}
 
   // Replaces out with the text in the run's code page; characters that the

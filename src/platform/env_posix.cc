@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,6 @@
 #include "platform/env.h"
 #include "platform/posix_code_page.h"
 #include "platform/posix_io_code.h"
-#include "platform/posix_page_committer.h"
 #include "platform/posix_path.h"
 
 namespace a2t::platform {
@@ -127,12 +127,8 @@ class PosixEnv final : public Env {
   }
 
   void* AllocateZeroed(std::size_t bytes) override { return std::calloc(1, bytes); }
-  // A block may still be in the committer's hands.
-  void Release(void* block) override {
-    committer_.WaitIdle();
-    std::free(block);
-  }
-  void WillWrite(void* memory, std::size_t bytes) override { committer_.Announce(memory, bytes); }
+  void Release(void* block) override { std::free(block); }
+  void WillWrite(void* memory, std::size_t bytes) override;
 
   void WideToAnsi(std::u16string_view text, std::string& out) override {
     code_page_->Convert(text, out);
@@ -146,8 +142,22 @@ class PosixEnv final : public Env {
 
  private:
   PosixCodePage* code_page_;  // lives as long as the process
-  PageCommitter committer_;
 };
+
+void PosixEnv::WillWrite(void* memory, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  // Only whole pages can be advised. Kernels before 5.14 refuse the advice;
+  // the pages then fault in one at a time as they are written.
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (start + bytes) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  static_cast<void>(memory);
+  static_cast<void>(bytes);
+#endif
+}
 
 // Copies the part of path after its last '/' into out.
 void CopyBaseName(const char* path, char (&out)[sizeof(CodeLocation::module_name)]) {

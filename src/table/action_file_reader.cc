@@ -178,27 +178,18 @@ void TActionNameFile::LoadFromFile(const char* file_name) {
   const std::uint64_t list_bytes = std::uint64_t(Count) * sizeof(TActionEntry);
   if (list_bytes > INT32_MAX) RaiseRangeError();
   if (Count == 0) return;
-  Entries.data =
-      static_cast<TActionEntry*>(arena_.AllocateZeroed(list_bytes, alignof(TActionEntry)));
+  Entries.data = static_cast<TActionEntry*>(arena_.AllocateZeroed(list_bytes, alignof(TActionEntry)));
   Entries.size = static_cast<std::uint32_t>(Count);
 
   // Past the end of the input every read delivers nothing, so the entries
-  // after the one that the input ends in keep their all-zero state.
+  // after the one that the input ends in keep their all-zero state. The
+  // entries' pages are committed a batch ahead of the reader: a count in the
+  // millions in a short input commits one batch, not the whole list.
   constexpr std::uint32_t kBatch = kEntryBatchBytes / sizeof(TActionEntry);
-  const auto batch_at = [&](std::uint32_t first) {
-    return std::span(Entries.data + first, std::min(kBatch, Entries.size - first));
-  };
-  // A list of more than one batch is announced for writing a batch ahead of
-  // the reader: a count in the millions in a short input commits two
-  // batches, not the whole list.
-  const bool announce = Entries.size > kBatch;
-  if (announce) env_.WillWrite(batch_at(0).data(), batch_at(0).size_bytes());
   for (std::uint32_t first = 0; first < Entries.size && !in.Ended(); first += kBatch) {
-    const std::uint32_t next = first + kBatch;
-    if (announce && next < Entries.size) {
-      env_.WillWrite(batch_at(next).data(), batch_at(next).size_bytes());
-    }
-    for (TActionEntry& entry : batch_at(first)) {
+    const std::span batch(Entries.data + first, std::min(kBatch, Entries.size - first));
+    env_.WillWrite(batch.data(), batch.size_bytes());
+    for (TActionEntry& entry : batch) {
       if (in.Ended()) break;
       ReadEntry(in, arena_, entry);
     }

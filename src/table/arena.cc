@@ -1,7 +1,6 @@
 #include "table/arena.h"
 
 #include <cstdint>
-#include <utility>
 
 #include "run/failure.h"
 
@@ -19,45 +18,26 @@ Arena::~Arena() {
   }
 }
 
-void* Arena::TakeBlock(std::size_t payload_bytes) {
-  if (payload_bytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+void* Arena::NewBlock(std::size_t payload_bytes) {
+  if (payload_bytes > SIZE_MAX - sizeof(BlockHeader)) RaiseOutOfMemory();
   void* raw = env_.AllocateZeroed(sizeof(BlockHeader) + payload_bytes);
-  if (raw == nullptr) return nullptr;
+  if (raw == nullptr) RaiseOutOfMemory();
   auto* header = static_cast<BlockHeader*>(raw);
   header->next = blocks_;
   blocks_ = header;
   return header + 1;
 }
 
-void* Arena::NewBlock(std::size_t payload_bytes) {
-  void* block = TakeBlock(payload_bytes);
-  if (block == nullptr) RaiseOutOfMemory();
-  return block;
-}
-
-// A large table's next block is taken while this one fills and announced,
-// so that the system can commit its pages in the meantime. Without memory
-// for it the table goes on; the block is taken when it is needed, and
-// fails then.
-void Arena::PrepareNextBlock() {
-  next_ = static_cast<char*>(TakeBlock(kBlockBytes));
-  if (next_ != nullptr) env_.WillWrite(next_, kBlockBytes);
-}
-
 void* Arena::AllocateFromNewBlock(std::size_t bytes) {
   if (bytes > kOwnBlockAbove) return NewBlock(bytes);
   // A new block starts at max_align_t alignment, which serves every request.
   // A table that has filled one shared block is a large one and fills the
-  // next ones, so all of their pages will be written; the first block, most
-  // of which a small table never touches, and blocks of their own (perhaps a
+  // next, so all of its pages will be written; the first block, most of
+  // which a small table never touches, and blocks of their own (perhaps a
   // command that the input never fills) are left to commit as written.
-  const bool large_table = cursor_ != nullptr;
-  char* result = std::exchange(next_, nullptr);
-  if (result == nullptr) {
-    result = static_cast<char*>(NewBlock(kBlockBytes));
-    if (large_table) env_.WillWrite(result, kBlockBytes);
-  }
-  if (large_table) PrepareNextBlock();
+  const bool filled_one = cursor_ != nullptr;
+  char* result = static_cast<char*>(NewBlock(kBlockBytes));
+  if (filled_one) env_.WillWrite(result, kBlockBytes);
   cursor_ = result + bytes;
   left_ = kBlockBytes - bytes;
   return result;

@@ -41,15 +41,12 @@ class Arena {
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
   static constexpr std::size_t kOwnBlockAbove = kBlockBytes / 4;
 
-  void* TakeBlock(std::size_t payload_bytes);  // null when it cannot be had
-  void* NewBlock(std::size_t payload_bytes);   // raises when it cannot be had
-  void PrepareNextBlock();
+  void* NewBlock(std::size_t payload_bytes);
 
   platform::Env& env_;
   BlockHeader* blocks_ = nullptr;  // every block taken, newest first
   char* cursor_ = nullptr;         // [cursor_, cursor_ + left_) is zeroed and unused
   std::size_t left_ = 0;
-  char* next_ = nullptr;  // a shared block taken ahead and announced, or null
 };
 
 }  // namespace a2t

@@ -20,17 +20,17 @@ class ScriptedEnv : public EnvWrapper {
   // Input. Without input bytes the open fails with open_failure_text.
   std::optional<std::string> input;
   std::string open_failure_text = "The scripted input is missing.";
-  std::size_t read_chunk = SIZE_MAX;       // at most this many bytes per read
-  std::size_t fail_reads_from = SIZE_MAX;  // reads at or past this offset fail
-  std::size_t reads = 0;                   // read calls made
-  std::size_t reads_after_end = 0;         // read calls that delivered nothing
+  std::size_t read_chunk = SIZE_MAX;          // at most this many bytes per read
+  std::size_t fail_reads_from = SIZE_MAX;     // reads at or past this offset fail
+  std::size_t reads = 0;                      // read calls made
+  std::size_t reads_after_end = 0;            // read calls that delivered nothing
   std::string last_input_name;
 
   // Output: the bytes that reached the "disk", one entry per write call.
   std::string output;
   std::vector<std::size_t> write_sizes;
   platform::IoCode fail_open_code = platform::kIoOk;
-  std::size_t fail_write_number = SIZE_MAX;  // 0-based index of the write call that fails
+  std::size_t fail_write_number = SIZE_MAX;   // 0-based index of the write call that fails
   platform::IoCode fail_write_code = 101;
   platform::IoCode fail_close_code = platform::kIoOk;
   bool output_open = false;
