@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -126,7 +127,7 @@ class SinkEnv final : public a2t::testing::EnvWrapper {
 };
 
 // The time to take `bytes` of fresh memory from the platform in the arena's
-// 1 MiB blocks, committed as the load commits them, and write each page once:
+// 1 MiB blocks, committed as the load commits them, and fill every byte once:
 // the least that building a table of that size in memory can cost.
 double FreshMemory(std::size_t bytes) {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -134,11 +135,11 @@ double FreshMemory(std::size_t bytes) {
   std::vector<void*> blocks;
   const auto start = Clock::now();
   for (std::size_t done = 0; done < bytes; done += kBlock) {
-    auto* block = static_cast<volatile char*>(env.AllocateZeroed(kBlock));
+    void* block = env.AllocateZeroed(kBlock);
     if (block == nullptr) Die("fresh memory");
-    env.WillWrite(const_cast<char*>(block), kBlock);
-    for (std::size_t at = 0; at < kBlock; at += 4096) block[at] = 1;
-    blocks.push_back(const_cast<char*>(block));
+    env.WillWrite(block, kBlock);
+    std::memset(block, 1, kBlock);
+    blocks.push_back(block);
   }
   const double seconds = Seconds(start);
   for (void* block : blocks) env.Release(block);
@@ -244,8 +245,8 @@ int main(int argc, char** argv) {
     fresh.push_back(FreshMemory(static_cast<std::size_t>(big.rss_mb * 1e6)));
   }
   const double t = Median(fresh);
-  std::printf("fresh memory: committing and writing %.0f MB (the 1 M run's peak RSS) as the load "
-              "does takes %.3f s, so no load of its %.1f MB input can beat %.0f MB/s here\n",
+  std::printf("fresh memory: committing %.0f MB (the 1 M run's peak RSS) as the load does and "
+              "filling it takes %.3f s, so no load of its %.1f MB input can beat %.0f MB/s here\n",
               big.rss_mb, t, big.input_mb, big.input_mb / t);
   std::filesystem::remove_all(root);
   return 0;
