@@ -1,5 +1,6 @@
 #include "dump/text_conversions.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace a2t {
@@ -35,23 +36,21 @@ ShortText DecimalText(std::int32_t value) {
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
   ShortText text;
-  std::size_t start = ShortText::kCapacity;
+  char* const end = text.chars_ + ShortText::kCapacity;
+  char* at = end;
   while (magnitude >= 100) {
-    const std::uint32_t pair = magnitude % 100;
+    at -= 2;
+    std::memcpy(at, kPairs + 2 * (magnitude % 100), 2);
     magnitude /= 100;
-    start -= 2;
-    text.chars_[start] = kPairs[2 * pair];
-    text.chars_[start + 1] = kPairs[2 * pair + 1];
   }
   if (magnitude >= 10) {
-    start -= 2;
-    text.chars_[start] = kPairs[2 * magnitude];
-    text.chars_[start + 1] = kPairs[2 * magnitude + 1];
+    at -= 2;
+    std::memcpy(at, kPairs + 2 * magnitude, 2);
   } else {
-    text.chars_[--start] = static_cast<char>('0' + magnitude);
+    *--at = static_cast<char>('0' + magnitude);
   }
-  if (value < 0) text.chars_[--start] = '-';
-  text.size_ = static_cast<std::uint8_t>(ShortText::kCapacity - start);
+  if (value < 0) *--at = '-';
+  text.size_ = static_cast<std::uint8_t>(end - at);
   return text;
 }
 

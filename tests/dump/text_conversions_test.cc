@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/scripted_env.h"
 
@@ -55,6 +56,22 @@ TEST(DecimalText, IsPlainAsciiForEveryValue) {
       {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}, {INT32_MIN + 1, "-2147483647"},
   };
   for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value).View(), c.text);
+}
+
+// Every digit count and both signs, around each power of ten and in between.
+TEST(DecimalText, AgreesWithTheStandardLibraryAcrossTheRange) {
+  std::vector<std::int64_t> values;
+  for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
+    for (const std::int64_t v : {p - 1, p, p + 1, 3 * p + 7}) values.push_back(v);
+  }
+  for (std::int64_t v = 0; v < INT32_MAX - 40000000; v += 40000000 + 123457) values.push_back(v);
+  for (const std::int64_t v : values) {
+    for (const std::int64_t signed_v : {v, -v}) {
+      if (signed_v < INT32_MIN || signed_v > INT32_MAX) continue;
+      const auto value = static_cast<std::int32_t>(signed_v);
+      ASSERT_EQ(DecimalText(value).View(), std::to_string(value)) << value;
+    }
+  }
 }
 
 TEST(WideToAnsi, EmptyTextConvertsToNothingWithoutAskingThePlatform) {
