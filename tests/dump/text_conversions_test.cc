@@ -58,13 +58,15 @@ TEST(DecimalText, IsPlainAsciiForEveryValue) {
   for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value).View(), c.text);
 }
 
-// Every digit count and both signs, around each power of ten and in between.
+// Every digit count and both signs: every value up to 100,000, and around each
+// power of ten and in between beyond.
 TEST(DecimalText, AgreesWithTheStandardLibraryAcrossTheRange) {
   std::vector<std::int64_t> values;
   for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
     for (const std::int64_t v : {p - 1, p, p + 1, 3 * p + 7}) values.push_back(v);
   }
   for (std::int64_t v = 0; v < INT32_MAX - 40000000; v += 40000000 + 123457) values.push_back(v);
+  for (std::int64_t v = 0; v <= 100000; ++v) values.push_back(v);
   for (const std::int64_t v : values) {
     for (const std::int64_t signed_v : {v, -v}) {
       if (signed_v < INT32_MIN || signed_v > INT32_MAX) continue;
