@@ -183,8 +183,9 @@ void TActionNameFile::LoadFromFile(const char* file_name) {
 
   // Past the end of the input every read delivers nothing, so the entries
   // after the one that the input ends in keep their all-zero state. The
-  // entries' pages are committed a batch ahead of the reader: a count in the
-  // millions in a short input commits one batch, not the whole list.
+  // entries' pages are committed a batch at a time as the reader reaches
+  // them: a count in the millions in a short input commits one batch, not
+  // the whole list.
   constexpr std::uint32_t kBatch = kEntryBatchBytes / sizeof(TActionEntry);
   for (std::uint32_t first = 0; first < Entries.size && !in.Ended(); first += kBatch) {
     const std::span batch(Entries.data + first, std::min(kBatch, Entries.size - first));

@@ -446,7 +446,7 @@ std::vector<ScriptedEnv::Range> EntryHints(const ScriptedEnv& env, const TAction
   return hints;
 }
 
-TEST_F(ReaderTest, TheEntryListIsAnnouncedForWritingABatchAheadOfTheReader) {
+TEST_F(ReaderTest, TheEntryListIsAnnouncedForWritingABatchAtATimeInFileOrder) {
   const int count = 5 * (1 << 20) / sizeof(TActionEntry) / 2;  // two and a half MiB
   std::string bytes = EncodeFile(count, std::vector<RecordSpec>(count));
   TActionNameFile& t = Load(bytes);
