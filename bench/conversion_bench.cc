@@ -221,9 +221,11 @@ int main(int argc, char** argv) {
   std::vector<Row> rows;
   // Small tables take milliseconds, where the machine's noise weighs most:
   // they get more runs.
-  for (const int actions : {10000, 100000, 1000000}) {
-    rows.push_back(Measure(root, actions, runs * (actions == 10000 ? 5 : actions == 100000 ? 2 : 1)));
-  }
+  const struct {
+    int actions;
+    int runs_each;
+  } sizes[] = {{10000, 5}, {100000, 2}, {1000000, 1}};
+  for (const auto& size : sizes) rows.push_back(Measure(root, size.actions, runs * size.runs_each));
 
   std::printf("%9s %9s %9s %8s %8s %8s %7s %8s %9s %9s %9s\n", "actions", "input MB", "dump MB",
               "wall s", "cpu s", "floor s", "ratio", "RSS MB", "RSS/in", "load MB/s",

@@ -55,9 +55,7 @@ class LineWriter {
   }
 
  private:
-  void Put(std::string_view bytes) {
-    out_.CheckedWrite(bytes);
-  }
+  void Put(std::string_view bytes) { out_.CheckedWrite(bytes); }
 
   void WriteCategory2(const CodeList& codes) {
     if (codes.empty()) return;

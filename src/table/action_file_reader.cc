@@ -178,7 +178,8 @@ void TActionNameFile::LoadFromFile(const char* file_name) {
   const std::uint64_t list_bytes = std::uint64_t(Count) * sizeof(TActionEntry);
   if (list_bytes > INT32_MAX) RaiseRangeError();
   if (Count == 0) return;
-  Entries.data = static_cast<TActionEntry*>(arena_.AllocateZeroed(list_bytes, alignof(TActionEntry)));
+  Entries.data =
+      static_cast<TActionEntry*>(arena_.AllocateZeroed(list_bytes, alignof(TActionEntry)));
   Entries.size = static_cast<std::uint32_t>(Count);
 
   // Past the end of the input every read delivers nothing, so the entries
