@@ -4,11 +4,11 @@
 //   conversion_bench [WORK_DIR [RUNS]]
 //
 // For tables of 10 k, 100 k and 1 M synthetic actions it prints, as the
-// median of RUNS runs (default 5; five times as many for 10 k, twice for
-// 100 k): the conversion as a process (wall, CPU,
-// peak resident memory), the floor in the same directory (64 KiB reads of
-// the input, 128-byte writes of a file of the dump's size), and the load and
-// the dump's text making in process (the dump into a sink that keeps nothing).
+// median of RUNS runs (default 7; five times as many for 10 k, twice for
+// 100 k): the conversion as a process (wall, CPU, peak resident memory), the
+// floor in the same directory (64 KiB reads of the input, 128-byte writes of
+// a file of the dump's size), and the load and the dump's text making in
+// process (the dump into a sink that keeps nothing).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,11 +50,14 @@ void Die(const char* what) {
 }
 
 struct ProcessRun {
+  bool ok = false;
   double wall = 0;
   double cpu = 0;
   long max_rss_kib = 0;
 };
 
+// Runs the converter in dir and waits for it; wall time includes the
+// process's start and exit. ok is false when it did not exit with status 0.
 ProcessRun RunProgram(const std::string& dir) {
   const auto start = Clock::now();
   const pid_t pid = fork();
@@ -66,17 +69,89 @@ ProcessRun RunProgram(const std::string& dir) {
   }
   int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "the conversion failed\n");
-    std::exit(1);
-  }
   ProcessRun run;
+  run.ok = wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   run.wall = Seconds(start);
   run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.max_rss_kib = usage.ru_maxrss;
   return run;
 }
+
+void WriteAll(int fd, const void* data, std::size_t n) {
+  if (write(fd, data, n) != static_cast<ssize_t>(n)) Die("launcher pipe");
+}
+
+bool ReadAll(int fd, void* data, std::size_t n) {
+  auto* p = static_cast<char*>(data);
+  while (n > 0) {
+    const ssize_t got = read(fd, p, n);
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// Starts the converter from a small process forked before the benchmark
+// grows. A forked child counts its parent's resident pages until it execs,
+// and the peak that wait4 reports includes them: started from the benchmark
+// itself, which holds tables and their input, a small conversion would
+// report the benchmark's memory instead of its own.
+class Launcher {
+ public:
+  Launcher() {
+    int requests[2], replies[2];
+    if (pipe(requests) != 0 || pipe(replies) != 0) Die("pipe");
+    pid_ = fork();
+    if (pid_ < 0) Die("fork");
+    if (pid_ == 0) {
+      close(requests[1]);
+      close(replies[0]);
+      Serve(requests[0], replies[1]);
+      _exit(0);
+    }
+    close(requests[0]);
+    close(replies[1]);
+    requests_ = requests[1];
+    replies_ = replies[0];
+  }
+  ~Launcher() {
+    close(requests_);  // the launcher sees the end of its requests and exits
+    close(replies_);
+    waitpid(pid_, nullptr, 0);
+  }
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  ProcessRun Run(const std::string& dir) {
+    const std::size_t n = dir.size();
+    WriteAll(requests_, &n, sizeof n);
+    WriteAll(requests_, dir.data(), n);
+    ProcessRun run;
+    if (!ReadAll(replies_, &run, sizeof run)) Die("launcher");
+    if (!run.ok) {
+      std::fprintf(stderr, "the conversion failed\n");
+      std::exit(1);
+    }
+    return run;
+  }
+
+ private:
+  static void Serve(int requests, int replies) {
+    std::size_t n;
+    while (ReadAll(requests, &n, sizeof n)) {
+      std::string dir(n, '\0');
+      if (!ReadAll(requests, dir.data(), n)) return;
+      const ProcessRun run = RunProgram(dir);
+      WriteAll(replies, &run, sizeof run);
+    }
+  }
+
+  pid_t pid_ = -1;
+  int requests_ = -1;
+  int replies_ = -1;
+};
 
 // The fixed costs alone: every input byte read in 64 KiB reads, and a file
 // of the dump's size written in 128-byte writes.
@@ -165,16 +240,29 @@ InProcess LoadAndDump(const std::string& dir) {
   return t;
 }
 
+// The least and the greatest of a figure over the runs.
+struct Spread {
+  double low, high;
+};
+
+Spread SpreadOf(const std::vector<double>& v) {
+  const auto [low, high] = std::minmax_element(v.begin(), v.end());
+  return {*low, *high};
+}
+
 struct Row {
   int actions;
+  int runs;
   double input_mb, dump_mb;
   double wall, cpu, floor;
   double rss_mb;
   double load_mbps, dump_mbps;
+  // Each run's own conversion / floor and rates, to show how far they scatter.
+  Spread ratio_spread, load_spread, dump_spread;
   std::size_t dump_writes;
 };
 
-Row Measure(const std::string& root, int actions, int runs) {
+Row Measure(Launcher& launcher, const std::string& root, int actions, int runs) {
   const std::string dir = root + "/" + std::to_string(actions);
   std::filesystem::create_directories(dir);
   const std::string input = a2t::tools::SyntheticTable(actions, 20261218);
@@ -183,11 +271,11 @@ Row Measure(const std::string& root, int actions, int runs) {
     if (f == nullptr || std::fwrite(input.data(), 1, input.size(), f) != input.size()) Die("input");
     std::fclose(f);
   }
-  std::vector<double> wall, cpu, floor, load, dump;
+  std::vector<double> wall, cpu, floor, load, dump, ratio, load_rate, dump_rate;
   long rss = 0;
   std::size_t dump_bytes = 0;
   for (int i = 0; i < runs; ++i) {
-    const ProcessRun run = RunProgram(dir);
+    const ProcessRun run = launcher.Run(dir);
     wall.push_back(run.wall);
     cpu.push_back(run.cpu);
     rss = std::max(rss, run.max_rss_kib);
@@ -196,11 +284,15 @@ Row Measure(const std::string& root, int actions, int runs) {
     const InProcess t = LoadAndDump(dir);
     load.push_back(t.load);
     dump.push_back(t.dump);
+    ratio.push_back(wall.back() / floor.back());
+    load_rate.push_back(static_cast<double>(input.size()) / 1e6 / t.load);
+    dump_rate.push_back(static_cast<double>(dump_bytes) / 1e6 / t.dump);
   }
   std::filesystem::remove(dir + "/floor.txt");
   const double mb = 1e6;
   Row row{};
   row.actions = actions;
+  row.runs = runs;
   row.input_mb = static_cast<double>(input.size()) / mb;
   row.dump_mb = static_cast<double>(dump_bytes) / mb;
   row.wall = Median(wall);
@@ -209,6 +301,9 @@ Row Measure(const std::string& root, int actions, int runs) {
   row.rss_mb = static_cast<double>(rss) * 1024 / mb;
   row.load_mbps = row.input_mb / Median(load);
   row.dump_mbps = row.dump_mb / Median(dump);
+  row.ratio_spread = SpreadOf(ratio);
+  row.load_spread = SpreadOf(load_rate);
+  row.dump_spread = SpreadOf(dump_rate);
   row.dump_writes = (dump_bytes + 127) / 128;
   return row;
 }
@@ -217,7 +312,8 @@ Row Measure(const std::string& root, int actions, int runs) {
 
 int main(int argc, char** argv) {
   const std::string root = argc > 1 ? argv[1] : "bench-work";
-  const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+  Launcher launcher;
   std::vector<Row> rows;
   // Small tables take milliseconds, where the machine's noise weighs most:
   // they get more runs.
@@ -225,11 +321,11 @@ int main(int argc, char** argv) {
     int actions;
     int runs_each;
   } sizes[] = {{10000, 5}, {100000, 2}, {1000000, 1}};
-  for (const auto& size : sizes) rows.push_back(Measure(root, size.actions, runs * size.runs_each));
+  for (const auto& size : sizes)
+    rows.push_back(Measure(launcher, root, size.actions, runs * size.runs_each));
 
   std::printf("%9s %9s %9s %8s %8s %8s %7s %8s %9s %9s %9s\n", "actions", "input MB", "dump MB",
-              "wall s", "cpu s", "floor s", "ratio", "RSS MB", "RSS/in", "load MB/s",
-              "dump MB/s");
+              "wall s", "cpu s", "floor s", "ratio", "RSS MB", "RSS/in", "load MB/s", "dump MB/s");
   for (const Row& r : rows) {
     std::printf("%9d %9.1f %9.1f %8.3f %8.3f %8.3f %7.2f %8.1f %9.2f %9.0f %9.0f\n", r.actions,
                 r.input_mb, r.dump_mb, r.wall, r.cpu, r.floor, r.wall / r.floor, r.rss_mb,
@@ -239,6 +335,11 @@ int main(int argc, char** argv) {
   const Row& small = rows.front();
   std::printf("\n1 M / 10 k wall time: %.1f x (linear: 100 x); the floor's: %.1f x\n",
               big.wall / small.wall, big.floor / small.floor);
+  std::printf(
+      "1 M, each of its %d runs: conversion / floor %.2f-%.2f, load %.0f-%.0f MB/s, "
+      "dump text %.0f-%.0f MB/s\n",
+      big.runs, big.ratio_spread.low, big.ratio_spread.high, big.load_spread.low,
+      big.load_spread.high, big.dump_spread.low, big.dump_spread.high);
   std::printf("1 M peak RSS: %.1f MB, budget 2.5 x input + 16 MiB = %.1f MB\n", big.rss_mb,
               2.5 * big.input_mb + 16.777216);
   std::printf("1 M dump: %zu block writes of 128 bytes or fewer\n", big.dump_writes);
@@ -247,9 +348,10 @@ int main(int argc, char** argv) {
     fresh.push_back(FreshMemory(static_cast<std::size_t>(big.rss_mb * 1e6)));
   }
   const double t = Median(fresh);
-  std::printf("fresh memory: committing %.0f MB (the 1 M run's peak RSS) as the load does and "
-              "filling it takes %.3f s, so no load of its %.1f MB input can beat %.0f MB/s here\n",
-              big.rss_mb, t, big.input_mb, big.input_mb / t);
+  std::printf(
+      "fresh memory: committing %.0f MB (the 1 M run's peak RSS) as the load does and "
+      "filling it takes %.3f s, so no load of its %.1f MB input can beat %.0f MB/s here\n",
+      big.rss_mb, t, big.input_mb, big.input_mb / t);
   std::filesystem::remove_all(root);
   return 0;
 }
