@@ -129,7 +129,10 @@ class Launcher {
     WriteAll(requests_, &n, sizeof n);
     WriteAll(requests_, dir.data(), n);
     ProcessRun run;
-    if (!ReadAll(replies_, &run, sizeof run)) Die("launcher");
+    if (!ReadAll(replies_, &run, sizeof run)) {
+      std::fprintf(stderr, "the launcher stopped\n");
+      std::exit(1);
+    }
     if (!run.ok) {
       std::fprintf(stderr, "the conversion failed\n");
       std::exit(1);

@@ -45,8 +45,8 @@ TEST(Arena, PacksMixedRequestsByTheirOwnAlignment) {
   for (std::size_t i = 1; i < taken.size(); ++i) {
     ASSERT_LE(taken[i - 1].first + taken[i - 1].second, taken[i].first);
   }
-  // 2000 rounds of 454 bytes fit a handful of 1 MiB blocks only when the
-  // padding is that of each request, not the widest alignment's.
+  // 2000 rounds of 454 bytes fit one 1 MiB block only when the padding is
+  // that of each request, not the widest alignment's.
   EXPECT_LT(requested, 1u << 20);
   EXPECT_EQ(env.allocations, 1u);
 }
