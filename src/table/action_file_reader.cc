@@ -48,41 +48,43 @@ class FieldReader {
  public:
   FieldReader(Source& in, Arena& arena) : in_(in), arena_(arena) {}
 
-  // Reads sizeof(Int) bytes (1 or 4) into value: a number that the input
-  // cuts short takes the bytes that arrived as its low-order bytes and keeps
-  // its other bytes. Take writes only the bytes that arrived, and the file's
-  // byte order is the machine's, so they land straight in place.
+  // Reads sizeof(Int) bytes (1 or 4) over value and returns the result: a
+  // number that the input cuts short takes the bytes that arrived as its
+  // low-order bytes and keeps its other bytes. Take writes only the bytes
+  // that arrived, and the file's byte order is the machine's, so they land
+  // straight in place. By value, as an entry's fields may be unaligned.
   template <class Int>
-  void ReadNumber(Int& value) {
+  Int ReadNumber(Int value) {
     static_assert(sizeof(Int) <= 4);
     in_.Take(&value, sizeof(Int));
+    return value;
   }
 
   void ReadEntry(TActionEntry& e) {
-    ReadNumber(e.FirstWord);
-    ReadNumber(e.Id);
-    ReadNumber(e.ActionType);
-    ReadNumber(e.Category);
-    ReadNumber(e.Category2Count);
+    e.FirstWord = ReadNumber(e.FirstWord);
+    e.Id = ReadNumber(e.Id);
+    e.ActionType = ReadNumber(e.ActionType);
+    e.Category = ReadNumber(e.Category);
+    e.Category2Count = ReadNumber(e.Category2Count);
     ReadRun(e.Category2, e.Category2Count, e.Category2Count);
-    ReadNumber(e.NameLen);
+    e.NameLen = ReadNumber(e.NameLen);
     ReadRun(e.Name, e.NameLen, e.NameLen);
-    ReadNumber(e.IconLen);
+    e.IconLen = ReadNumber(e.IconLen);
     ReadRun(e.Icon, e.IconLen, e.IconLen);
-    ReadNumber(e.DescLen);
+    e.DescLen = ReadNumber(e.DescLen);
     ReadDesc(e);
-    ReadNumber(e.CmdBytes);
+    e.CmdBytes = ReadNumber(e.CmdBytes);
     ReadCmd(e);
   }
 
  private:
   // Sizes the run to count values before reading any of them; what the input
   // never reaches stays zero.
-  template <class T>
-  void ReadRun(CountedRun<T>& run, std::size_t count, std::size_t capacity) {
+  template <class T, class Size>
+  void ReadRun(CountedRun<T, Size>& run, std::size_t count, std::size_t capacity) {
     if (count == 0) return;
     run.data = static_cast<T*>(arena_.AllocateZeroed(capacity * sizeof(T), alignof(T)));
-    run.size = static_cast<std::uint32_t>(count);
+    run.size = static_cast<Size>(count);
     in_.Take(run.data, count * sizeof(T));
   }
 
@@ -171,7 +173,7 @@ void TActionNameFile::LoadFromFile(const char* file_name) {
   if (!opened.file) RaiseOpenFailure(env_, file_name, opened.failure_text);
 
   InputBuffer in(*opened.file);
-  FieldReader(in, arena_).ReadNumber(Count);
+  Count = FieldReader(in, arena_).ReadNumber(Count);
 
   // The list's size in bytes must be representable as a signed 32-bit number.
   if (Count < 0) RaiseRangeError();

@@ -11,29 +11,31 @@
 
 namespace a2t {
 
-// Runs and texts are packed to 4-byte alignment, and so is an entry: the
-// file's field order puts a one-byte length before each of them, and with
-// 8-byte alignment the padding after those lengths and after each 32-bit size
-// took a quarter of an entry (136 bytes instead of 100 on 64-bit systems).
-// The table's largest part is its entries, and the load writes every byte of
-// them. x86 and ARM load and store unaligned pointers at full speed.
-#pragma pack(push, 4)
+// Runs, texts and entries are packed to the byte, and a list or string of
+// an entry, which holds at most 256 values, keeps a 16-bit size. The file's
+// field order puts a one-byte length before each of them: naturally aligned,
+// an entry took 136 bytes on 64-bit systems, packed it takes 80. The entries
+// are the table's largest part, and the load commits and writes every byte
+// of them. x86 and ARM64 load and store unaligned members at full speed; the
+// compiler refuses to bind a plain reference to one.
+#pragma pack(push, 1)
 
 // A counted run of values in the table's arena; any value, zero included,
 // may stand anywhere in it. All-zero bits are the empty run, which is what a
-// new entry holds.
-template <class T>
+// new entry holds. The run's values themselves are aligned: only where the
+// pointer is stored may be unaligned.
+template <class T, class Size = std::uint32_t>
 struct CountedRun {
   T* data = nullptr;
-  std::uint32_t size = 0;
+  Size size = 0;
 
   T* begin() const { return data; }
   T* end() const { return data + size; }
   bool empty() const { return size == 0; }
 };
 
-using AnsiText = CountedRun<char>;          // 8-bit text, stored as read
-using CodeList = CountedRun<std::int32_t>;  // secondary category codes
+using AnsiText = CountedRun<char, std::uint16_t>;          // 8-bit text, stored as read
+using CodeList = CountedRun<std::int32_t, std::uint16_t>;  // secondary category codes
 
 // UTF-16 text. A command that the input ends inside keeps its stored length,
 // so its tail may be gigabytes that nothing ever wrote:
@@ -45,8 +47,6 @@ struct WideText {
 
   std::u16string_view Filled() const { return {data, filled}; }
 };
-
-#pragma pack(pop)
 
 // One action, its fields in the order of the file. Beside each list and
 // string it keeps the count or length under which the file stored it.
@@ -71,7 +71,12 @@ struct TActionEntry {
   std::uint32_t CmdBytes = 0;
   WideText Cmd;
 };
-static_assert(alignof(TActionEntry) == 4);
+
+#pragma pack(pop)
+
+static_assert(alignof(TActionEntry) == 1);
+static_assert(sizeof(TActionEntry) == 4 * 4 + 4 * (1 + sizeof(void*) + 2) + 4 + sizeof(void*) + 8,
+              "no padding: 80 bytes on 64-bit systems, 60 on 32-bit ones");
 
 class TActionNameFile {
  public:
