@@ -41,8 +41,8 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-template <class T, class U>
-void CheckRun(const a2t::CountedRun<T>& run, const U& expected) {
+template <class T, class Size, class U>
+void CheckRun(const a2t::CountedRun<T, Size>& run, const U& expected) {
   Check(run.size == expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) Check(run.data[i] == expected[i]);
 }
