@@ -32,7 +32,9 @@ class OutputFile {
  public:
   // Releases the handle if Close has not; writes nothing.
   virtual ~OutputFile() = default;
-  // Writes all n bytes (n > 0) or returns the code of the failure.
+  // Writes all n bytes (n > 0) or returns the code of the failure. A write
+  // that fails after part of its bytes reached the file cuts the file back
+  // to its length before the call, where the system can cut it.
   virtual IoCode Write(const void* src, std::size_t n) = 0;
   // Closes the handle; later calls are not made.
   virtual IoCode Close() = 0;
@@ -57,11 +59,18 @@ struct CodeLocation {
 
 class Env {
  public:
-  // The backend of the system that the program was built for. Its first use
-  // fixes the run's code page for command text.
+  // The backend of the system that the program was built for. Getting it
+  // allocates nothing and cannot fail, so that the report of any failure,
+  // running out of memory included, has a platform to go to.
   static Env& Default();
 
   virtual ~Env() = default;
+
+  // Sets the process up for the run, once, before anything else is asked of
+  // the platform: where the system has a run-wide code page for command text
+  // (POSIX: the locale's character set), it is fixed here. False when memory
+  // ran out on the way.
+  virtual bool Start() = 0;
 
   // Opens an existing file for reading; other openers are refused while it
   // is open where the system can refuse them.

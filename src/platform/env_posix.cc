@@ -3,11 +3,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "platform/posix_code_page.h"
 #include "platform/posix_io_code.h"
 #include "platform/posix_path.h"
+#include "util/no_destructor.h"
 
 namespace a2t::platform {
 namespace {
@@ -50,21 +53,29 @@ class PosixOutputFile final : public OutputFile {
     if (fd_ >= 0) close(fd_);
   }
 
+  // The system may take part of a write and refuse the rest (a file-size
+  // limit, a disk that fills): the part is cut off again, so that the file
+  // keeps only whole writes.
   IoCode Write(const void* src, std::size_t n) override {
+    const off_t start = size_;
     const auto* p = static_cast<const char*>(src);
     while (n > 0) {
       const ssize_t put = write(fd_, p, std::min(n, kMaxTransfer));
       if (put < 0) {
         if (errno == EINTR) continue;
-        return IoCodeFromErrno(errno);
+        const IoCode code = IoCodeFromErrno(errno);
+        if (size_ != start) CutBackTo(start);
+        return code;
       }
       p += put;
       n -= static_cast<std::size_t>(put);
+      size_ += put;
     }
     return kIoOk;
   }
 
   IoCode Close() override {
+    assert(fd_ >= 0);
     const int fd = fd_;
     fd_ = -1;
     // After close() the descriptor is gone whatever it returns; EINTR is not
@@ -74,18 +85,28 @@ class PosixOutputFile final : public OutputFile {
   }
 
  private:
-  int fd_;  // -1 once closed
+  // Should the cut fail too, the write's own failure is still the one
+  // reported.
+  void CutBackTo(off_t length) {
+    if (ftruncate(fd_, length) == 0 && lseek(fd_, length, SEEK_SET) == length) size_ = length;
+  }
+
+  int fd_;         // -1 once closed
+  off_t size_ = 0;  // bytes written since the file was created empty
 };
 
 class PosixEnv final : public Env {
  public:
-  PosixEnv() {
+  bool Start() override {
     // Errors of a write to a closed pipe or past the file-size limit must come
     // back as error codes to be reported, not as signals that kill.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
-    std::setlocale(LC_ALL, "");
-    code_page_ = new PosixCodePage();
+    // A locale that cannot be had leaves the C locale; one that could not be
+    // had for want of memory is no locale choice of the user's.
+    errno = 0;
+    if (std::setlocale(LC_ALL, "") == nullptr && errno == ENOMEM) return false;
+    return code_page_.Open();
   }
 
   OpenedInput OpenForReading(const char* name) override {
@@ -131,7 +152,7 @@ class PosixEnv final : public Env {
   void WillWrite(void* memory, std::size_t bytes) override;
 
   void WideToAnsi(std::u16string_view text, std::string& out) override {
-    code_page_->Convert(text, out);
+    code_page_.Convert(text, out);
   }
 
   CodeLocation LocateCode(const void* address) override;
@@ -141,7 +162,7 @@ class PosixEnv final : public Env {
   }
 
  private:
-  PosixCodePage* code_page_;  // lives as long as the process
+  PosixCodePage code_page_;
 };
 
 void PosixEnv::WillWrite(void* memory, std::size_t bytes) {
@@ -168,11 +189,11 @@ void CopyBaseName(const char* path, char (&out)[sizeof(CodeLocation::module_name
   out[n] = '\0';
 }
 
+// The path that the program was started by, as the kernel recorded it at
+// exec: there even without /proc, and the same after the file is deleted.
 void CopyExecutableName(char (&out)[sizeof(CodeLocation::module_name)]) {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  path[n > 0 ? n : 0] = '\0';
-  CopyBaseName(path, out);
+  const auto* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  CopyBaseName(path != nullptr ? path : "", out);
 }
 
 CodeLocation PosixEnv::LocateCode(const void* address) {
@@ -203,8 +224,8 @@ CodeLocation PosixEnv::LocateCode(const void* address) {
 }  // namespace
 
 Env& Env::Default() {
-  static PosixEnv* const env = new PosixEnv();  // never destroyed: the report may run at exit
-  return *env;
+  static NoDestructor<PosixEnv> env;  // never destroyed: the report may run at exit
+  return env.get();
 }
 
 }  // namespace a2t::platform

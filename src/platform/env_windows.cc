@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/env.h"
+#include "util/no_destructor.h"
 
 namespace a2t::platform {
 namespace {
@@ -96,6 +97,9 @@ void CopyName(const char* path, char (&out)[sizeof(CodeLocation::module_name)]) 
 
 class Win32Env final : public Env {
  public:
+  // The command text's code page is the thread's, named at each conversion.
+  bool Start() override { return true; }
+
   OpenedInput OpenForReading(const char* name) override {
     OpenedInput result;
     const HANDLE handle =
@@ -188,8 +192,8 @@ class Win32Env final : public Env {
 }  // namespace
 
 Env& Env::Default() {
-  static Win32Env* const env = new Win32Env();  // never destroyed: the report may run at exit
-  return *env;
+  static NoDestructor<Win32Env> env;  // never destroyed: the report may run at exit
+  return env.get();
 }
 
 }  // namespace a2t::platform

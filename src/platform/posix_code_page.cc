@@ -60,23 +60,49 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
   out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(p) - out.data()));
 }
 
-PosixCodePage::PosixCodePage() {
-  if (!LocaleWritesUtf8()) iconv_ = iconv_open(nl_langinfo(CODESET), "UTF-16LE");
+void AppendAsciiOrQuestionMarks(std::u16string_view text, std::string& out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i];
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    out += '?';
+    if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
+  }
 }
 
 PosixCodePage::~PosixCodePage() {
   if (iconv_ != kNoIconv) iconv_close(iconv_);
 }
 
+bool PosixCodePage::Open() {
+  if (LocaleWritesUtf8()) return true;
+  errno = 0;
+  iconv_ = iconv_open(nl_langinfo(CODESET), "UTF-16LE");
+  if (iconv_ != kNoIconv) {
+    kind_ = Kind::kIconv;
+    return true;
+  }
+  // Any other error means that iconv has no converter for the set.
+  if (errno == ENOMEM) return false;
+  kind_ = Kind::kAsciiOnly;
+  return true;
+}
+
 void PosixCodePage::Convert(std::u16string_view text, std::string& out) {
   out.clear();
-  if (iconv_ == kNoIconv) {
-    AppendUtf8(text, out);
-  } else {
-    ConvertWithIconv(text, out);
+  switch (kind_) {
+    case Kind::kUtf8: AppendUtf8(text, out); return;
+    case Kind::kIconv: ConvertWithIconv(text, out); return;
+    case Kind::kAsciiOnly: AppendAsciiOrQuestionMarks(text, out); return;
   }
 }
 
+// Some sets (BIG5-HKSCS, EUC-JISX0213, SHIFT_JISX0213) hold a character back
+// until they see whether the next one combines with it. After the last unit
+// the converter is flushed, which writes out what it holds and returns it to
+// its initial state, so that no text's state reaches the next.
 void PosixCodePage::ConvertWithIconv(std::u16string_view text, std::string& out) {
   iconv(iconv_, nullptr, nullptr, nullptr, nullptr);
   const char16_t* unit = text.data();
@@ -84,20 +110,23 @@ void PosixCodePage::ConvertWithIconv(std::u16string_view text, std::string& out)
   // Single-byte sets are the rule; a multibyte one grows the output as needed.
   out.resize(text.size() + 16);
   std::size_t used = 0;
-  while (unit != end) {
+  for (;;) {
+    const bool flushing = unit == end;
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(unit));
     std::size_t in_left = static_cast<std::size_t>(end - unit) * 2;
     char* dst = out.data() + used;
     std::size_t dst_left = out.size() - used;
-    const std::size_t rc = iconv(iconv_, &in, &in_left, &dst, &dst_left);
+    const std::size_t rc = flushing ? iconv(iconv_, nullptr, nullptr, &dst, &dst_left)
+                                    : iconv(iconv_, &in, &in_left, &dst, &dst_left);
     const int error = errno;
     used = static_cast<std::size_t>(dst - out.data());
     unit = reinterpret_cast<const char16_t*>(in);
-    if (rc != static_cast<std::size_t>(-1)) break;
-    if (error == E2BIG) {
+    if (error == E2BIG && rc == static_cast<std::size_t>(-1)) {
       out.resize(out.size() * 2);
       continue;
     }
+    if (flushing) break;
+    if (rc != static_cast<std::size_t>(-1)) continue;
     // A character that the set lacks, or a surrogate without its partner:
     // "?" stands for it and the conversion goes on after it.
     if (used == out.size()) out.resize(out.size() * 2);

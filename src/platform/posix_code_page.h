@@ -13,23 +13,35 @@ namespace a2t::platform {
 // UTF-8, each unpaired surrogate written as U+FFFD.
 void AppendUtf8(std::u16string_view text, std::string& out);
 
+// ASCII as it stands, "?" for every other character (a surrogate pair is
+// one character).
+void AppendAsciiOrQuestionMarks(std::u16string_view text, std::string& out);
+
 class PosixCodePage {
  public:
-  // The character set of the current LC_CTYPE. A UTF-8 locale and the plain
-  // C/POSIX locale write UTF-8; any other goes through iconv.
-  PosixCodePage();
+  // Writes UTF-8 until Open has chosen the locale's set.
+  PosixCodePage() = default;
   ~PosixCodePage();
   PosixCodePage(const PosixCodePage&) = delete;
   PosixCodePage& operator=(const PosixCodePage&) = delete;
 
-  // Replaces out with text in the code page. Through iconv, a character that
-  // the set lacks, and an unpaired surrogate, becomes "?".
+  // Takes the character set of the current LC_CTYPE: a UTF-8 locale and the
+  // plain C/POSIX locale write UTF-8, a set that iconv knows goes through
+  // iconv, and a set that it does not know writes ASCII and "?". False when
+  // memory ran out before the set could be opened.
+  bool Open();
+
+  // Replaces out with text in the code page. A character that the set lacks,
+  // and an unpaired surrogate, becomes "?".
   void Convert(std::u16string_view text, std::string& out);
 
  private:
+  enum class Kind { kUtf8, kIconv, kAsciiOnly };
+
   void ConvertWithIconv(std::u16string_view text, std::string& out);
 
-  iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);  // unused for UTF-8
+  Kind kind_ = Kind::kUtf8;
+  iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);  // open only for kIconv
 };
 
 }  // namespace a2t::platform

@@ -17,11 +17,12 @@ void RunConversion(platform::Env& env) {
 
 namespace {
 
-// The failure's kind, message and raise site. The exception pointer keeps
-// the failure, and so the message, alive while it is reported.
-FailureFacts FactsOf(const std::exception_ptr& failure) {
+// The kind, message and raise site of the failure being handled. Rethrown in
+// place, not copied: under a lack of memory nothing here may allocate. The
+// facts point into the failure, which lives until its handler ends.
+FailureFacts FactsOfTheCurrentFailure() {
   try {
-    std::rethrow_exception(failure);
+    throw;
   } catch (const Exception& e) {
     return {e.KindName(), e.Message(), e.Address()};
   } catch (const std::bad_alloc&) {
@@ -33,19 +34,26 @@ FailureFacts FactsOf(const std::exception_ptr& failure) {
   }
 }
 
+// Memory ran out before a failure could be raised: the report is made
+// directly, with this check as the failure address.
+__attribute__((noinline)) FailureFacts OutOfMemoryAtStart() {
+  return {"EOutOfMemory", "Out of memory", __builtin_return_address(0)};
+}
+
 }  // namespace
 
-int RunProgram(PlatformSource platform) {
+int RunProgram(platform::Env& env) {
+  if (!ReserveMemoryForTheFailure()) return ReportUnhandledFailure(env, OutOfMemoryAtStart());
   try {
     // Every lack of memory, in our code or in the library's, is an
-    // EOutOfMemory; the first use of the platform fixes the code page.
+    // EOutOfMemory.
     std::set_new_handler(&RaiseOutOfMemory);
-    RunConversion(platform());
+    if (!env.Start()) RaiseOutOfMemory();
+    RunConversion(env);
     return 0;
   } catch (...) {
-    if (platform().DebuggerTakesFailures()) throw;
-    const std::exception_ptr failure = std::current_exception();
-    return ReportUnhandledFailure(platform(), FactsOf(failure));
+    if (env.DebuggerTakesFailures()) throw;
+    return ReportUnhandledFailure(env, FactsOfTheCurrentFailure());
   }
 }
 

@@ -15,10 +15,9 @@ inline constexpr char kOutputFileName[] = "actionname-e.txt";
 void RunConversion(platform::Env& env);
 
 // The whole program: start-up, the conversion, and the one handler that
-// reports any failure. Returns the exit status, 0 or 1. The platform is
-// fetched inside the handler's reach, since setting it up may itself fail.
-using PlatformSource = platform::Env& (*)();
-int RunProgram(PlatformSource platform = &platform::Env::Default);
+// reports any failure. Returns the exit status, 0 or 1. Every path ends in
+// one of the two, a lack of memory at the very start included.
+int RunProgram(platform::Env& env);
 
 }  // namespace a2t
 

@@ -1,6 +1,27 @@
 #include "run/failure.h"
 
+#include <cstdlib>
+
 namespace a2t {
+namespace {
+
+// A raised failure takes a few hundred bytes, its message included; the rest
+// leaves room for what the runtime itself may need while it unwinds.
+constexpr std::size_t kFailureReserveBytes = 16 * 1024;
+
+void* g_failure_reserve = nullptr;  // null before the reservation and once given back
+
+void ReleaseFailureReserve() {
+  std::free(g_failure_reserve);
+  g_failure_reserve = nullptr;
+}
+
+}  // namespace
+
+bool ReserveMemoryForTheFailure() {
+  if (g_failure_reserve == nullptr) g_failure_reserve = std::malloc(kFailureReserveBytes);
+  return g_failure_reserve != nullptr;
+}
 
 EInOutError::EInOutError(std::int32_t code, const void* address)
     : Exception(InOutErrorMessage(code), address), code_(code) {}
@@ -23,16 +44,22 @@ std::string InOutErrorMessage(std::int32_t code) {
 #define A2T_RAISE_SITE __builtin_return_address(0)
 
 __attribute__((noinline)) void RaiseFOpenError(std::string message) {
+  ReleaseFailureReserve();
   throw EFOpenError(std::move(message), A2T_RAISE_SITE);
 }
 
 __attribute__((noinline)) void RaiseInOutError(std::int32_t code) {
+  ReleaseFailureReserve();
   throw EInOutError(code, A2T_RAISE_SITE);
 }
 
-__attribute__((noinline)) void RaiseOutOfMemory() { throw EOutOfMemory(A2T_RAISE_SITE); }
+__attribute__((noinline)) void RaiseOutOfMemory() {
+  ReleaseFailureReserve();
+  throw EOutOfMemory(A2T_RAISE_SITE);
+}
 
 __attribute__((noinline)) void RaiseRangeError() {
+  ReleaseFailureReserve();
   throw ERangeError("Range check error", A2T_RAISE_SITE);
 }
 

@@ -92,6 +92,13 @@ class ERangeError : public EIntError {
 // The message of an EInOutError with the given code.
 std::string InOutErrorMessage(std::int32_t code);
 
+// Holds back a little memory for raising the failure that ends the run: a
+// raised failure is an object that needs memory of its own, and running out
+// of memory must still be reported. Called before anything else is
+// allocated; false when not even that memory can be had. Each Raise below
+// gives it back just before it raises.
+bool ReserveMemoryForTheFailure();
+
 // Each raises its kind with the caller's code address as the failure address.
 [[noreturn]] void RaiseFOpenError(std::string message);
 [[noreturn]] void RaiseInOutError(std::int32_t code);

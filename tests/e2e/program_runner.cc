@@ -29,9 +29,11 @@ constexpr uid_t kNobody = 65534;
                                 int err) {
   if (dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
   if (chdir(dir.c_str()) != 0) _exit(126);
-  if (options.file_size_limit) {
-    const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},
+                                        std::pair{RLIMIT_AS, options.address_space_limit}}) {
+    if (!value) continue;
+    const rlimit limit{*value, *value};
+    if (setrlimit(resource, &limit) != 0) _exit(126);
   }
   if (options.as_unprivileged_user && geteuid() == 0) {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
@@ -130,6 +132,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool ProgramRunsUnderATool() {
+  return kProgramIsSanitized || std::getenv("A2T_TEST_WRAPPER") != nullptr;
 }
 
 bool CanRunUnprivileged() {

@@ -52,6 +52,7 @@ struct RunOptions {
   std::vector<std::string> args;
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
   std::optional<rlim_t> file_size_limit;
+  std::optional<rlim_t> address_space_limit;
   bool as_unprivileged_user = false;  // drops root to nobody in the child
 };
 
@@ -63,6 +64,11 @@ struct RunResult {
   long max_rss_kib = 0;  // peak resident memory
   double seconds = 0;    // wall-clock time
 };
+
+// Whether A2T_TEST_WRAPPER runs the program under another one (valgrind), or
+// the program is built with AddressSanitizer: either needs far more address
+// space than the program, and sees the system through its own eyes.
+bool ProgramRunsUnderATool();
 
 // Runs options.program in dir; with A2T_TEST_WRAPPER set (a command such as
 // "/usr/bin/valgrind -q --error-exitcode=99"), runs it under that command.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/env_wrapper.h"
+#include "util/no_destructor.h"
 
 namespace a2t::fault {
 namespace {
@@ -114,8 +115,8 @@ bool AllocationFails() {
 void SetPlan(const FaultPlan& plan) { g_plan = plan; }
 
 platform::Env& FaultyPlatform() {
-  static FaultEnv* const env = new FaultEnv();
-  return *env;
+  static NoDestructor<FaultEnv> env;
+  return env.get();
 }
 
 }  // namespace a2t::fault

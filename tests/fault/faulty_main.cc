@@ -26,7 +26,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 int main() {
   a2t::fault::SetPlan(a2t::fault::PlanFromEnvironment());
-  const int status = a2t::RunProgram(&a2t::fault::FaultyPlatform);
+  const int status = a2t::RunProgram(a2t::fault::FaultyPlatform());
   if (const char* path = std::getenv("A2T_FAULT_TALLY")) {
     const a2t::fault::FaultTally& t = a2t::fault::Tally();
     if (std::FILE* f = std::fopen(path, "w")) {

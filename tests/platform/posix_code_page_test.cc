@@ -32,5 +32,24 @@ TEST(AppendUtf8, EncodesEveryUnitAndReplacesUnpairedSurrogates) {
   }
 }
 
+TEST(AppendAsciiOrQuestionMarks, KeepsAsciiAndMarksEveryOtherCharacterOnce) {
+  const struct {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {u"/ride", "/ride"},
+      {u"a\0\x7F"s, "a\0\x7F"s},
+      {u"caf\u00E9\x80", "caf??"},
+      {u"\U0001F600!", "?!"},
+      {u"\xD800\xD800\xDC00", "??"},
+      {u"\xDC00x\xD800", "?x?"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "kept:";
+    AppendAsciiOrQuestionMarks(c.in, out);
+    EXPECT_EQ(out, "kept:" + c.out);
+  }
+}
+
 }  // namespace
 }  // namespace a2t::platform

@@ -11,6 +11,7 @@ class EnvWrapper : public platform::Env {
  public:
   explicit EnvWrapper(platform::Env& target = platform::Env::Default()) : target_(target) {}
 
+  bool Start() override { return target_.Start(); }
   platform::OpenedInput OpenForReading(const char* name) override {
     return target_.OpenForReading(name);
   }
