@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <string>
 
+#include "block_cache_env.h"
 #include "run/failure.h"
 #include "support/dump_lines.h"
 #include "support/scripted_env.h"
@@ -77,9 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&count, data, std::min<std::size_t>(size, 4));
   if (count > 500) return -1;
 
-  a2t::testing::ScriptedEnv env;
-  env.input = std::string(reinterpret_cast<const char*>(data), size);
-  env.max_allocation = 4 << 20;  // a small machine: larger lengths run out of memory
+  a2t::testing::ScriptedEnv scripted;
+  scripted.input = std::string(reinterpret_cast<const char*>(data), size);
+  scripted.max_allocation = 4 << 20;  // a small machine: larger lengths run out of memory
+  a2t::fuzz::BlockCacheEnv env(scripted);
   a2t::TActionNameFile table(env);
   try {
     table.LoadFromFile("actionname-e.dat");
@@ -100,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) std::abort();
     expected += line;
   }
-  if (env.output != expected) std::abort();
-  if (!env.output_closed) std::abort();
-  for (std::size_t n : env.write_sizes) {
+  if (scripted.output != expected) std::abort();
+  if (!scripted.output_closed) std::abort();
+  for (std::size_t n : scripted.write_sizes) {
     if (n == 0 || n > 128) std::abort();
   }
   return 0;

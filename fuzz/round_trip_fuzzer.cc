@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "block_cache_env.h"
 #include "support/scripted_env.h"
 #include "support/table_bytes.h"
 #include "table/action_table.h"
@@ -56,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (RecordSpec& r : records) r = MakeRecord(in);
   const auto count = static_cast<std::int32_t>(records.size() + extra);
 
-  a2t::testing::ScriptedEnv env;
-  env.input = a2t::testing::EncodeFile(count, records);
+  a2t::testing::ScriptedEnv scripted;
+  scripted.input = a2t::testing::EncodeFile(count, records);
+  a2t::fuzz::BlockCacheEnv env(scripted);
   a2t::TActionNameFile table(env);
   table.LoadFromFile("actionname-e.dat");
 

@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets and runs each for SECONDS (default 60) on a
-# working copy of its seed corpus. A crash, a sanitizer report, a leak or a
-# broken property stops the run with a non-zero status and leaves the input
-# that caused it in build-fuzz/findings/.
+# Builds the libFuzzer targets (each fuzz/*_fuzzer.cc) and runs each for
+# SECONDS (default 60) on as many workers as the machine has cores, starting
+# from its committed corpus in fuzz/corpus/. What a run learns goes to
+# build-fuzz/corpus/; a crash, a sanitizer report, a leak or a broken
+# property stops the run with a non-zero status and leaves the input that
+# caused it in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+workers=$(nproc)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 mkdir -p build-fuzz/findings
-for target in load_and_dump_fuzzer round_trip_fuzzer; do
-  corpus=build-fuzz/corpus/${target%_fuzzer}
+for source in fuzz/*_fuzzer.cc; do
+  target=$(basename "$source" .cc)
+  name=${target%_fuzzer}
+  corpus=build-fuzz/corpus/$name
   mkdir -p "$corpus"
-  echo "== $target for ${seconds}s"
+  echo "== $target for ${seconds}s on $workers workers"
   log=build-fuzz/$target.log
   status=0
-  build-fuzz/fuzz/$target -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/findings/ "$corpus" "fuzz/corpus/${target%_fuzzer}" \
-    >"$log" 2>&1 || status=$?
-  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+  # 2 KiB lets every count and length of a record reach its largest value.
+  build-fuzz/fuzz/$target -fork="$workers" -max_total_time="$seconds" -max_len=2048 \
+    -dict=fuzz/action_table.dict -artifact_prefix=build-fuzz/findings/ \
+    "$corpus" "fuzz/corpus/$name" >"$log" 2>&1 || status=$?
+  grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$log"
     exit "$status"

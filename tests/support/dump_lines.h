@@ -5,18 +5,25 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/table_bytes.h"
 
 namespace a2t::testing {
 
-inline std::string DumpLine(const std::string& id, const std::string& type,
-                            const std::string& category, const std::string& category2,
-                            const std::string& cmd, const std::string& icon,
-                            const std::string& name, const std::string& desc) {
-  return "action_begin\tid=" + id + "\ttype=" + type + "\tcategory=" + category +
-         "\tcategory2={" + category2 + "}\tcmd=[" + cmd + "]\ticon=[" + icon + "]\tname=[" +
-         name + "]\tdesc=[" + desc + "]\taction_end\r\n";
+inline std::string DumpLine(std::string_view id, std::string_view type, std::string_view category,
+                            std::string_view category2, std::string_view cmd,
+                            std::string_view icon, std::string_view name, std::string_view desc) {
+  std::string line;
+  for (const std::string_view piece :
+       {std::string_view("action_begin\tid="), id, std::string_view("\ttype="), type,
+        std::string_view("\tcategory="), category, std::string_view("\tcategory2={"), category2,
+        std::string_view("}\tcmd=["), cmd, std::string_view("]\ticon=["), icon,
+        std::string_view("]\tname=["), name, std::string_view("]\tdesc=["), desc,
+        std::string_view("]\taction_end\r\n")}) {
+    line += piece;
+  }
+  return line;
 }
 
 // The ride action: every kind of item, a labelled category and secondary
