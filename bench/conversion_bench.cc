@@ -29,6 +29,8 @@
 #include "platform/env.h"
 #include "support/env_wrapper.h"
 #include "synthetic_table.h"
+#include "dump/text_dump.h"
+#include "table/action_file_reader.h"
 #include "table/action_table.h"
 
 namespace {
@@ -234,11 +236,11 @@ InProcess LoadAndDump(const std::string& dir) {
   a2t::TActionNameFile table(env);
   const std::string input = dir + "/actionname-e.dat";
   auto start = Clock::now();
-  table.LoadFromFile(input.c_str());
+  a2t::LoadFromFile(table, env, input.c_str());
   InProcess t;
   t.load = Seconds(start);
   start = Clock::now();
-  table.SaveToTextFile("unused");
+  a2t::SaveToTextFile(table, env, "unused");
   t.dump = Seconds(start);
   return t;
 }

@@ -11,9 +11,11 @@
 #include <string>
 
 #include "block_cache_env.h"
-#include "run/failure.h"
+#include "failure/failure.h"
 #include "support/dump_lines.h"
 #include "support/scripted_env.h"
+#include "dump/text_dump.h"
+#include "table/action_file_reader.h"
 #include "table/action_table.h"
 
 namespace {
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   a2t::fuzz::BlockCacheEnv env(scripted);
   a2t::TActionNameFile table(env);
   try {
-    table.LoadFromFile("actionname-e.dat");
+    a2t::LoadFromFile(table, env, "actionname-e.dat");
   } catch (const a2t::ERangeError&) {
     if (count >= 0) std::abort();  // only a negative count is out of range here
     return 0;
@@ -94,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (table.Count < 0 || table.Entries.size != static_cast<std::uint32_t>(table.Count)) {
     std::abort();
   }
-  table.SaveToTextFile("actionname-e.txt");
+  a2t::SaveToTextFile(table, env, "actionname-e.txt");
 
   std::string expected;
   for (const TActionEntry& e : table.Entries) {

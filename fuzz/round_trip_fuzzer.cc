@@ -11,6 +11,7 @@
 #include "block_cache_env.h"
 #include "support/scripted_env.h"
 #include "support/table_bytes.h"
+#include "table/action_file_reader.h"
 #include "table/action_table.h"
 
 namespace {
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scripted.input = a2t::testing::EncodeFile(count, records);
   a2t::fuzz::BlockCacheEnv env(scripted);
   a2t::TActionNameFile table(env);
-  table.LoadFromFile("actionname-e.dat");
+  a2t::LoadFromFile(table, env, "actionname-e.dat");
 
   Check(table.Count == count && table.Entries.size == static_cast<std::uint32_t>(count));
   for (std::size_t i = 0; i < table.Entries.size; ++i) {

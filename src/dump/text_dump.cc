@@ -1,21 +1,24 @@
 // SaveToTextFile: one line per entry, ten tab-separated items and CR LF.
 // Each piece is written as soon as it is made, and every write is checked.
+#include "dump/text_dump.h"
+
+#include <cassert>
 #include <string>
 #include <string_view>
 
 #include "dump/labels.h"
 #include "dump/text_conversions.h"
 #include "dump/text_file.h"
-#include "table/action_table.h"
 #include "util/copy_bytes.h"
 
 namespace a2t {
 namespace {
 
-// Joins a few short pieces into one write without touching the heap.
+// Joins a key and a short text into one write without touching the heap.
 class Joined {
  public:
   Joined& operator<<(std::string_view s) {
+    assert(s.size() <= sizeof chars_ - size_);
     CopyBytes(chars_ + size_, s.data(), s.size());
     size_ += s.size();
     return *this;
@@ -24,7 +27,7 @@ class Joined {
   std::string_view View() const { return {chars_, size_}; }
 
  private:
-  char chars_[64];  // room for the longest join: two keys and an 11-byte text
+  char chars_[32];  // room for the longest join: a key of 12 bytes and an 11-byte text
   std::size_t size_ = 0;
 };
 
@@ -34,41 +37,47 @@ class LineWriter {
  public:
   LineWriter(platform::Env& env, TextFile& out) : env_(env), out_(out) {}
 
+  // The line's ten items in order, a tab before each but the first.
   void WriteLine(const TActionEntry& e) {
-    Put((Joined() << "action_begin\tid=" << DecimalText(e.Id)).View());
-    Put("\ttype=");
-    Put(DecimalText(e.ActionType).View());
-    Put((Joined() << "\tcategory=" << CategoryLabel(e.Category) << "\tcategory2={").View());
-    WriteCategory2(e.Category2);
-    Put("}\t");
-    Put("cmd=[");
-    // Past Cmd.filled the command is zeros that nothing wrote, all blanks:
-    // trimming the filled part gives the same text without reading them.
-    WideToAnsi(env_, TrimBlanks(e.Cmd.Filled()), converted_);
-    Put(converted_);
-    Put("]\t");
-    WriteBracketed("icon=[", e.Icon);
-    WriteBracketed("name=[", e.Name);
-    WriteBracketed("desc=[", e.Desc);
-    Put("action_end");
-    Put("\r\n");
+    Put("action_begin");
+    Short("\tid=", DecimalText(e.Id));
+    Short("\ttype=", DecimalText(e.ActionType));
+    Short("\tcategory=", CategoryLabel(e.Category));
+    Codes("\tcategory2={", e.Category2, "}");
+    Bracketed("\tcmd=[", Command(e.Cmd), "]");
+    Bracketed("\ticon=[", TrimBlanks(View(e.Icon)), "]");
+    Bracketed("\tname=[", TrimBlanks(View(e.Name)), "]");
+    Bracketed("\tdesc=[", TrimBlanks(View(e.Desc)), "]");
+    Put("\taction_end\r\n");
   }
 
  private:
   void Put(std::string_view bytes) { out_.CheckedWrite(bytes); }
 
-  void WriteCategory2(const CodeList& codes) {
-    if (codes.empty()) return;
-    for (const std::int32_t* code = codes.begin(); code + 1 != codes.end(); ++code) {
-      Put((Joined() << Category2Label(*code) << ",").View());
-    }
-    Put(Category2Label(codes.end()[-1]).View());
+  void Short(std::string_view key, const ShortText& text) { Put((Joined() << key << text).View()); }
+
+  void Bracketed(std::string_view open, std::string_view text, std::string_view close) {
+    Put(open);
+    Put(text);
+    Put(close);
   }
 
-  void WriteBracketed(std::string_view key, const AnsiText& text) {
-    Put(key);
-    Put(TrimBlanks(View(text)));
-    Put("]\t");
+  // The labels of the codes in list order, a comma between each two.
+  void Codes(std::string_view open, const CodeList& codes, std::string_view close) {
+    Put(open);
+    std::string_view separator;
+    for (const std::int32_t code : codes) {
+      Put((Joined() << separator << Category2Label(code)).View());
+      separator = ",";
+    }
+    Put(close);
+  }
+
+  // Past Cmd.filled the command is zeros that nothing wrote, all blanks:
+  // trimming the filled part gives the same text without reading them.
+  std::string_view Command(const WideText& cmd) {
+    WideToAnsi(env_, TrimBlanks(cmd.Filled()), converted_);
+    return converted_;
   }
 
   platform::Env& env_;
@@ -78,12 +87,12 @@ class LineWriter {
 
 }  // namespace
 
-void TActionNameFile::SaveToTextFile(const char* file_name) const {
-  TextFile out(env_, file_name);
+void SaveToTextFile(const TActionNameFile& table, platform::Env& env, const char* file_name) {
+  TextFile out(env, file_name);
   out.Rewrite();
   out.IoCheck();
-  LineWriter lines(env_, out);
-  for (const TActionEntry& entry : Entries) lines.WriteLine(entry);
+  LineWriter lines(env, out);
+  for (const TActionEntry& entry : table.Entries) lines.WriteLine(entry);
   out.Close();
   out.IoCheck();
 }

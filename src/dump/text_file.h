@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/env.h"
-#include "run/failure.h"
+#include "failure/failure.h"
 #include "util/copy_bytes.h"
 
 namespace a2t {

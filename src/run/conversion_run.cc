@@ -3,16 +3,18 @@
 #include <exception>
 #include <new>
 
-#include "run/failure.h"
+#include "dump/text_dump.h"
+#include "failure/failure.h"
 #include "run/failure_report.h"
+#include "table/action_file_reader.h"
 #include "table/action_table.h"
 
 namespace a2t {
 
 void RunConversion(platform::Env& env) {
   TActionNameFile table(env);
-  table.LoadFromFile(kInputFileName);
-  table.SaveToTextFile(kOutputFileName);
+  LoadFromFile(table, env, kInputFileName);
+  SaveToTextFile(table, env, kOutputFileName);
 }
 
 namespace {

@@ -1,7 +1,10 @@
 // LoadFromFile: the binary action-name file, read front to back. Nothing in
 // it is validated; every count and length is used as it stands.
+#include "table/action_file_reader.h"
+
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -9,8 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "run/failure.h"
-#include "table/action_table.h"
+#include "failure/failure.h"
 #include "table/input_buffer.h"
 #include "util/copy_bytes.h"
 
@@ -40,46 +42,73 @@ std::string_view WithoutTrailingPunctuation(std::string_view text) {
   RaiseFOpenError(std::move(message));
 }
 
-// The record's fields, read in file order from a Source: the input buffer,
-// or a record that the buffer holds whole. A Source's Take(dst, n) copies up
-// to n bytes and returns how many, leaving the rest of dst as it was.
+// A record, in file order: four 32-bit numbers; the secondary codes, the
+// name, the icon and the description, each after its one-byte count; the
+// description's extension byte, where it begins with 0x01; the command after
+// its 32-bit byte count, of which an odd last byte belongs to the next record.
+// This is the one statement of that sequence: the reader fills an entry along
+// it, and the measure of a whole record walks it over the buffered bytes.
+// Numbers go by value, as an entry's fields may be unaligned.
+template <class Walk>
+void WalkRecord(Walk& walk, TActionEntry& e) {
+  e.FirstWord = walk.Number(e.FirstWord);
+  e.Id = walk.Number(e.Id);
+  e.ActionType = walk.Number(e.ActionType);
+  e.Category = walk.Number(e.Category);
+  walk.Counted(e.Category2Count, e.Category2);
+  walk.Counted(e.NameLen, e.Name);
+  walk.Counted(e.IconLen, e.Icon);
+  walk.Description(e.DescLen, e.Desc);
+  e.CmdBytes = walk.Number(e.CmdBytes);
+  walk.Command(e.CmdBytes, e.Cmd);
+}
+
+// Fills an entry from a Source: the input buffer, or a record that the
+// buffer holds whole. A Source's Take(dst, n) copies up to n bytes and
+// returns how many, leaving the rest of dst as it was.
 template <class Source>
 class FieldReader {
  public:
   FieldReader(Source& in, Arena& arena) : in_(in), arena_(arena) {}
 
-  // Reads sizeof(Int) bytes (1 or 4) over value and returns the result: a
-  // number that the input cuts short takes the bytes that arrived as its
-  // low-order bytes and keeps its other bytes. Take writes only the bytes
-  // that arrived, and the file's byte order is the machine's, so they land
-  // straight in place. By value, as an entry's fields may be unaligned.
+  // A number that the input cuts short takes the bytes that arrived as its
+  // low-order bytes and keeps its other bytes: Take writes only the bytes
+  // that arrived, and the file's byte order is the machine's.
   template <class Int>
-  Int ReadNumber(Int value) {
+  Int Number(Int value) {
     static_assert(sizeof(Int) <= 4);
     in_.Take(&value, sizeof(Int));
     return value;
   }
 
-  void ReadEntry(TActionEntry& e) {
-    e.FirstWord = ReadNumber(e.FirstWord);
-    e.Id = ReadNumber(e.Id);
-    e.ActionType = ReadNumber(e.ActionType);
-    e.Category = ReadNumber(e.Category);
-    e.Category2Count = ReadNumber(e.Category2Count);
-    ReadRun(e.Category2, e.Category2Count, e.Category2Count);
-    e.NameLen = ReadNumber(e.NameLen);
-    ReadRun(e.Name, e.NameLen, e.NameLen);
-    e.IconLen = ReadNumber(e.IconLen);
-    ReadRun(e.Icon, e.IconLen, e.IconLen);
-    e.DescLen = ReadNumber(e.DescLen);
-    ReadDesc(e);
-    e.CmdBytes = ReadNumber(e.CmdBytes);
-    ReadCmd(e);
+  template <class T, class Size>
+  void Counted(std::uint8_t& count, CountedRun<T, Size>& run) {
+    count = Number(count);
+    ReadRun(run, count, count);
+  }
+
+  void Description(std::uint8_t& length, AnsiText& desc) {
+    length = Number(length);
+    ReadRun(desc, length, std::size_t{length} + 1);
+    if (!desc.empty() && desc.data[0] == '\x01') {
+      in_.Take(desc.data + desc.size, 1);
+      ++desc.size;
+    }
+  }
+
+  void Command(std::uint32_t cmd_bytes, WideText& cmd) {
+    const std::uint32_t units = cmd_bytes / 2;
+    if (units == 0) return;
+    const std::size_t bytes = std::size_t{units} * 2;  // below 4 GiB: fits even 32 bits
+    cmd.data = static_cast<char16_t*>(arena_.AllocateZeroed(bytes, alignof(char16_t)));
+    cmd.size = units;
+    const std::size_t got = in_.Take(cmd.data, bytes);
+    cmd.filled = static_cast<std::uint32_t>((got + 1) / 2);
   }
 
  private:
-  // Sizes the run to count values before reading any of them; what the input
-  // never reaches stays zero.
+  // Sizes the run for capacity values and count of them before reading any;
+  // what the input never reaches stays zero.
   template <class T, class Size>
   void ReadRun(CountedRun<T, Size>& run, std::size_t count, std::size_t capacity) {
     if (count == 0) return;
@@ -88,68 +117,80 @@ class FieldReader {
     in_.Take(run.data, count * sizeof(T));
   }
 
-  // A description that begins with 0x01 takes one byte more from the file,
-  // the extension byte, appended after the stored DescLen bytes.
-  void ReadDesc(TActionEntry& e) {
-    ReadRun(e.Desc, e.DescLen, std::size_t{e.DescLen} + 1);
-    if (!e.Desc.empty() && e.Desc.data[0] == '\x01') {
-      in_.Take(e.Desc.data + e.Desc.size, 1);
-      ++e.Desc.size;
-    }
-  }
-
-  // An odd CmdBytes leaves its last byte to the next record.
-  void ReadCmd(TActionEntry& e) {
-    const std::uint32_t units = e.CmdBytes / 2;
-    if (units == 0) return;
-    const std::size_t bytes = std::size_t{units} * 2;  // below 4 GiB: fits even 32 bits
-    e.Cmd.data = static_cast<char16_t*>(arena_.AllocateZeroed(bytes, alignof(char16_t)));
-    e.Cmd.size = units;
-    const std::size_t got = in_.Take(e.Cmd.data, bytes);
-    e.Cmd.filled = static_cast<std::uint32_t>((got + 1) / 2);
-  }
-
   Source& in_;
   Arena& arena_;
 };
 
-// The length of the record that bytes begin with, or 0 when bytes do not
-// hold all of it. An odd CmdBytes's last byte belongs to the next record.
-std::size_t WholeRecordLength(std::span<const std::uint8_t> bytes) {
-  const std::size_t n = bytes.size();
-  std::size_t at = 4 * 4;  // FirstWord, Id, ActionType, Category
-  if (at >= n) return 0;
-  at += 1 + 4 * std::size_t{bytes[at]};  // Category2Count and the codes
-  if (at >= n) return 0;
-  at += 1 + std::size_t{bytes[at]};  // NameLen and Name
-  if (at >= n) return 0;
-  at += 1 + std::size_t{bytes[at]};  // IconLen and Icon
-  if (at >= n) return 0;
-  const std::size_t desc_len = bytes[at++];
-  if (at + desc_len >= n) return 0;
-  if (desc_len > 0 && bytes[at] == 0x01) ++at;  // the extension byte
-  at += desc_len;
-  if (at + 4 > n) return 0;
-  std::uint32_t cmd_bytes;
-  std::memcpy(&cmd_bytes, bytes.data() + at, 4);
-  at += 4;
-  const std::uint32_t cmd_units_bytes = cmd_bytes & ~std::uint32_t{1};
+// Walks a record over bytes without storing anything, to find whether bytes
+// hold all of it. Lengths come from the bytes; the entry walked is scratch.
+class RecordMeasure {
+ public:
+  explicit RecordMeasure(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  // The record's length, or 0 when bytes end inside it.
+  std::size_t Length() const { return whole_ ? at_ : 0; }
+
+  template <class Int>
+  Int Number(Int value) {
+    if (Has(sizeof(Int))) std::memcpy(&value, bytes_.data() + at_, sizeof(Int));
+    Skip(sizeof(Int));
+    return value;
+  }
+
+  template <class T, class Size>
+  void Counted(std::uint8_t&, CountedRun<T, Size>&) {
+    if (!Has(1)) return Fail();
+    Skip(1 + sizeof(T) * bytes_[at_]);
+  }
+
+  void Description(std::uint8_t&, AnsiText&) {
+    if (!Has(1)) return Fail();
+    const std::size_t length = bytes_[at_];
+    Skip(1);
+    const bool extension = length > 0 && Has(1) && bytes_[at_] == 0x01;
+    Skip(length + (extension ? 1 : 0));
+  }
+
+  void Command(std::uint32_t cmd_bytes, WideText&) { Skip(cmd_bytes & ~std::uint32_t{1}); }
+
+ private:
   // Compared with what is left, not added: a 32-bit size_t could wrap.
-  return cmd_units_bytes <= n - at ? at + cmd_units_bytes : 0;
+  bool Has(std::size_t n) const { return whole_ && n <= bytes_.size() - at_; }
+  void Skip(std::size_t n) {
+    if (Has(n)) {
+      at_ += n;
+    } else {
+      Fail();
+    }
+  }
+  void Fail() { whole_ = false; }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;  // bytes_[0, at_) are the record's so far; at_ <= bytes_.size()
+  bool whole_ = true;
+};
+
+std::size_t WholeRecordLength(std::span<const std::uint8_t> bytes) {
+  RecordMeasure measure(bytes);
+  TActionEntry scratch;
+  WalkRecord(measure, scratch);
+  return measure.Length();
 }
 
 // A record that the input buffer holds whole: its length was measured, so
 // its fields are taken without the buffer's bounds checks.
 class WholeRecord {
  public:
-  explicit WholeRecord(const std::uint8_t* bytes) : at_(bytes) {}
+  explicit WholeRecord(const std::uint8_t* bytes) : start_(bytes), at_(bytes) {}
   std::size_t Take(void* dst, std::size_t n) {
     CopyBytes(dst, at_, n);
     at_ += n;
     return n;
   }
+  std::size_t Taken() const { return static_cast<std::size_t>(at_ - start_); }
 
  private:
+  const std::uint8_t* start_;
   const std::uint8_t* at_;
 };
 
@@ -159,30 +200,35 @@ void ReadEntry(InputBuffer& in, Arena& arena, TActionEntry& e) {
   const std::span<const std::uint8_t> buffered = in.Buffered();
   if (const std::size_t length = WholeRecordLength(buffered)) {
     WholeRecord record(buffered.data());
-    FieldReader(record, arena).ReadEntry(e);
+    FieldReader reader(record, arena);
+    WalkRecord(reader, e);
+    assert(record.Taken() == length && "the measure and the reader walk the same fields");
     in.Skip(length);
     return;
   }
-  FieldReader(in, arena).ReadEntry(e);
+  FieldReader reader(in, arena);
+  WalkRecord(reader, e);
 }
 
 }  // namespace
 
-void TActionNameFile::LoadFromFile(const char* file_name) {
-  platform::OpenedInput opened = env_.OpenForReading(file_name);
-  if (!opened.file) RaiseOpenFailure(env_, file_name, opened.failure_text);
+void LoadFromFile(TActionNameFile& table, platform::Env& env, const char* file_name) {
+  platform::OpenedInput opened = env.OpenForReading(file_name);
+  if (!opened.file) RaiseOpenFailure(env, file_name, opened.failure_text);
 
   InputBuffer in(*opened.file);
-  Count = FieldReader(in, arena_).ReadNumber(Count);
+  Arena& memory = table.Memory();
+  table.Count = FieldReader(in, memory).Number(table.Count);
 
   // The list's size in bytes must be representable as a signed 32-bit number.
-  if (Count < 0) RaiseRangeError();
-  const std::uint64_t list_bytes = std::uint64_t(Count) * sizeof(TActionEntry);
+  if (table.Count < 0) RaiseRangeError();
+  const std::uint64_t list_bytes = std::uint64_t(table.Count) * sizeof(TActionEntry);
   if (list_bytes > INT32_MAX) RaiseRangeError();
-  if (Count == 0) return;
-  Entries.data =
-      static_cast<TActionEntry*>(arena_.AllocateZeroed(list_bytes, alignof(TActionEntry)));
-  Entries.size = static_cast<std::uint32_t>(Count);
+  if (table.Count == 0) return;
+  CountedRun<TActionEntry>& entries = table.Entries;
+  entries.data =
+      static_cast<TActionEntry*>(memory.AllocateZeroed(list_bytes, alignof(TActionEntry)));
+  entries.size = static_cast<std::uint32_t>(table.Count);
 
   // Past the end of the input every read delivers nothing, so the entries
   // after the one that the input ends in keep their all-zero state. The
@@ -190,12 +236,12 @@ void TActionNameFile::LoadFromFile(const char* file_name) {
   // them: a count in the millions in a short input commits one batch, not
   // the whole list.
   constexpr std::uint32_t kBatch = kEntryBatchBytes / sizeof(TActionEntry);
-  for (std::uint32_t first = 0; first < Entries.size && !in.Ended(); first += kBatch) {
-    const std::span batch(Entries.data + first, std::min(kBatch, Entries.size - first));
-    env_.WillWrite(batch.data(), batch.size_bytes());
+  for (std::uint32_t first = 0; first < entries.size && !in.Ended(); first += kBatch) {
+    const std::span batch(entries.data + first, std::min(kBatch, entries.size - first));
+    env.WillWrite(batch.data(), batch.size_bytes());
     for (TActionEntry& entry : batch) {
       if (in.Ended()) break;
-      ReadEntry(in, arena_, entry);
+      ReadEntry(in, memory, entry);
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/env.h"
 #include "table/arena.h"
@@ -78,32 +79,32 @@ static_assert(alignof(TActionEntry) == 1);
 static_assert(sizeof(TActionEntry) == 4 * 4 + 4 * (1 + sizeof(void*) + 2) + 4 + sizeof(void*) + 8,
               "no padding: 80 bytes on 64-bit systems, 60 on 32-bit ones");
 
+// New entries are made by zeroing their memory, not by running code: a count
+// in the millions then costs address space, not time, until entries are used.
+static_assert(std::is_trivially_copyable_v<TActionEntry> &&
+                  std::is_trivially_destructible_v<TActionEntry>,
+              "an all-zero TActionEntry must be a valid new entry");
+
+// The table: its entries, and the memory that holds them with their lists
+// and strings. LoadFromFile (table/action_file_reader.h) fills it;
+// SaveToTextFile (dump/text_dump.h) writes it out.
 class TActionNameFile {
  public:
-  // An empty table: Count 0, no entries. Its memory comes from env.
-  explicit TActionNameFile(platform::Env& env = platform::Env::Default());
+  // An empty table: Count 0, no entries. Its memory will come from env.
+  explicit TActionNameFile(platform::Env& env) : memory_(env) {}
 
   TActionNameFile(const TActionNameFile&) = delete;
   TActionNameFile& operator=(const TActionNameFile&) = delete;
 
-  // Reads the named binary action-name file into this empty table. Raises
-  // EFOpenError when it cannot be opened, ERangeError when its count asks for
-  // a list that cannot be represented, EOutOfMemory when memory runs out;
-  // an input that ends early is no failure. A failed load leaves the table
-  // as far as the reader got.
-  void LoadFromFile(const char* file_name);
-
-  // Writes the text dump of the table to the named file, created or cut to
-  // zero length. Raises EInOutError for a failed open, write or close.
-  void SaveToTextFile(const char* file_name) const;
+  // Where the entries and everything they hold are placed.
+  Arena& Memory() { return memory_; }
 
   // Exactly Count entries after a completed load; new ones are all zero.
   CountedRun<TActionEntry> Entries;
   std::int32_t Count = 0;
 
  private:
-  platform::Env& env_;
-  Arena arena_;
+  Arena memory_;
 };
 
 }  // namespace a2t

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "run/failure.h"
+#include "failure/failure.h"
 
 namespace a2t {
 

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "run/failure.h"
+#include "dump/text_dump.h"
+#include "failure/failure.h"
 #include "support/case_name.h"
 #include "support/dump_lines.h"
 #include "support/scripted_env.h"
 #include "support/table_bytes.h"
+#include "table/action_file_reader.h"
 #include "table/action_table.h"
 
 namespace a2t {
@@ -23,8 +25,8 @@ using testing::ScriptedEnv;
 std::string Dump(const std::vector<RecordSpec>& records, ScriptedEnv& env) {
   env.input = EncodeFile(static_cast<std::int32_t>(records.size()), records);
   TActionNameFile table(env);
-  table.LoadFromFile("actionname-e.dat");
-  table.SaveToTextFile("actionname-e.txt");
+  LoadFromFile(table, env, "actionname-e.dat");
+  SaveToTextFile(table, env, "actionname-e.txt");
   EXPECT_EQ(env.last_output_name, "actionname-e.txt");
   return env.output;
 }
@@ -118,11 +120,11 @@ TEST(TextDump, ACommandThatTheInputCutsShortShowsWhatArrived) {
   env.input = bytes;
   TActionNameFile table(env);
   if constexpr (sizeof(void*) < 8) {
-    EXPECT_THROW(table.LoadFromFile("actionname-e.dat"), EOutOfMemory) << "4 GiB in 32 bits";
+    EXPECT_THROW(LoadFromFile(table, env, "actionname-e.dat"), EOutOfMemory) << "4 GiB in 32 bits";
     return;
   }
-  table.LoadFromFile("actionname-e.dat");
-  table.SaveToTextFile("actionname-e.txt");
+  LoadFromFile(table, env, "actionname-e.dat");
+  SaveToTextFile(table, env, "actionname-e.txt");
   EXPECT_EQ(env.output, Line("0", "0", "[none]", "", "/x", "", "", ""));
 }
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "run/failure.h"
+#include "failure/failure.h"
 
 namespace a2t::platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "run/failure.h"
+#include "failure/failure.h"
 #include "support/scripted_env.h"
 
 namespace a2t {

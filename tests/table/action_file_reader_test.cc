@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "run/failure.h"
+#include "failure/failure.h"
 #include "support/case_name.h"
 #include "support/scripted_env.h"
 #include "support/table_bytes.h"
+#include "table/action_file_reader.h"
 #include "table/action_table.h"
 
 namespace a2t {
@@ -42,7 +43,7 @@ class ReaderTest : public ::testing::Test {
  protected:
   TActionNameFile& Load(std::string bytes) {
     env_.input = std::move(bytes);
-    table_.LoadFromFile("actionname-e.dat");
+    LoadFromFile(table_, env_, "actionname-e.dat");
     return table_;
   }
 
@@ -166,7 +167,7 @@ TEST_F(ReaderTest, ListsAndStringsCutByTheEndKeepTheirStoredSizes) {
   ScriptedEnv env;
   env.input = bytes;
   TActionNameFile u(env);
-  u.LoadFromFile("x");
+  LoadFromFile(u, env, "x");
   EXPECT_EQ(Text(u.Entries.data[0].Name), std::string("ab\0\0\0\0", 6));
 }
 
@@ -178,7 +179,7 @@ TEST_F(ReaderTest, ACommandCutByTheEndIsSizedFromCmdBytesAndFilledAsFarAsTheInpu
   bytes += Bytes({'A', 0, 'B'});    // one code unit and half of the next
   if constexpr (kAddressBits < 64) {
     env_.input = bytes;
-    EXPECT_THROW(table_.LoadFromFile("x"), EOutOfMemory) << "4 GiB in a 32-bit process";
+    EXPECT_THROW(LoadFromFile(table_, env_, "x"), EOutOfMemory) << "4 GiB in a 32-bit process";
     return;
   }
   TActionNameFile& t = Load(bytes);
@@ -252,7 +253,7 @@ TEST_F(ReaderTest, CmdBytesZeroAndOneGiveAnEmptyCommand) {
     ScriptedEnv env;
     env.input = bytes + "\x07";
     TActionNameFile t(env);
-    t.LoadFromFile("x");
+    LoadFromFile(t, env, "x");
     EXPECT_EQ(t.Entries.data[0].CmdBytes, cmd_bytes);
     EXPECT_EQ(t.Entries.data[0].Cmd.size, 0u);
   }
@@ -262,7 +263,7 @@ TEST_F(ReaderTest, ANegativeCountIsARangeErrorBeforeAnythingElseIsRead) {
   env_.input = Bytes({0xFF, 0xFF, 0xFF, 0xFF}) + std::string(100, 'x');
   env_.read_chunk = 4;
   try {
-    table_.LoadFromFile("actionname-e.dat");
+    LoadFromFile(table_, env_, "actionname-e.dat");
     FAIL() << "no failure";
   } catch (const ERangeError& e) {
     EXPECT_EQ(e.Message(), "Range check error");
@@ -278,7 +279,7 @@ TEST_F(ReaderTest, ACountWhoseListWouldPass2GiBIsARangeError) {
   std::string bytes;
   AppendU32(bytes, static_cast<std::uint32_t>(largest + 1));
   env_.input = bytes;
-  EXPECT_THROW(table_.LoadFromFile("x"), ERangeError);
+  EXPECT_THROW(LoadFromFile(table_, env_, "x"), ERangeError);
   EXPECT_EQ(env_.allocations, 0u);
 
   ScriptedEnv env;
@@ -287,10 +288,10 @@ TEST_F(ReaderTest, ACountWhoseListWouldPass2GiBIsARangeError) {
   env.input = bytes;
   TActionNameFile t(env);
   if constexpr (kAddressBits < 64) {
-    EXPECT_THROW(t.LoadFromFile("x"), EOutOfMemory) << "2 GiB in a 32-bit process";
+    EXPECT_THROW(LoadFromFile(t, env, "x"), EOutOfMemory) << "2 GiB in a 32-bit process";
     return;
   }
-  t.LoadFromFile("x");
+  LoadFromFile(t, env, "x");
   EXPECT_EQ(t.Entries.size, largest);
   EXPECT_TRUE(IsPristine(t.Entries.data[largest - 1]));
 }
@@ -304,7 +305,7 @@ TEST_F(ReaderTest, MemoryThatCannotBeHadIsEOutOfMemoryAndTheTableKeepsWhatWasRea
   env_.input = EncodeFile(2, {r, big});
   env_.fail_allocation_number = 2;  // the first block holds the list and the name
   try {
-    table_.LoadFromFile("x");
+    LoadFromFile(table_, env_, "x");
     FAIL() << "no failure";
   } catch (const EOutOfMemory& e) {
     EXPECT_EQ(e.Message(), "Out of memory");
@@ -319,7 +320,7 @@ TEST_F(ReaderTest, MemoryThatCannotBeHadIsEOutOfMemoryAndTheTableKeepsWhatWasRea
 TEST_F(ReaderTest, AMissingFileIsEFOpenErrorWithTheFullPathAndTheSystemTextTrimmed) {
   env_.open_failure_text = "No such file or directory. \r\n";
   try {
-    table_.LoadFromFile("actionname-e.dat");
+    LoadFromFile(table_, env_, "actionname-e.dat");
     FAIL() << "no failure";
   } catch (const EFOpenError& e) {
     EXPECT_EQ(e.Message(),
@@ -332,7 +333,7 @@ TEST_F(ReaderTest, AMissingFileIsEFOpenErrorWithTheFullPathAndTheSystemTextTrimm
 TEST_F(ReaderTest, AnEmptySystemTextLeavesTheSecondPartEmpty) {
   env_.open_failure_text = "...\n";
   try {
-    table_.LoadFromFile("a.dat");
+    LoadFromFile(table_, env_, "a.dat");
     FAIL() << "no failure";
   } catch (const EFOpenError& e) {
     EXPECT_EQ(e.Message(), "Cannot open file \"/scripted/a.dat\". ");
@@ -417,7 +418,7 @@ TEST(ReaderPaths, RecordsCutByTheEndOfABufferfulReadAsWholeOnesDo) {
     env.input = bytes;
     env.read_chunk = read_chunk;
     TActionNameFile t(env);
-    t.LoadFromFile("x");
+    LoadFromFile(t, env, "x");
     std::vector<std::string> entries;
     for (const TActionEntry& e : t.Entries) entries.push_back(Describe(e));
     return entries;
@@ -476,7 +477,7 @@ TEST(TableLifetime, DestroyingALoadedTableReleasesEveryBlock) {
   env.input = EncodeFile(3, {r, r, r});
   {
     TActionNameFile t(env);
-    t.LoadFromFile("x");
+    LoadFromFile(t, env, "x");
     EXPECT_GE(env.LiveBlocks(), 4u);
   }
   EXPECT_EQ(env.LiveBlocks(), 0u);

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/failure.h"
+#include "failure/failure.h"
 #include "support/scripted_env.h"
 
 namespace a2t {

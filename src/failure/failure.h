@@ -1,8 +1,8 @@
 // The failure kinds that end a run. A failure is raised where it is found and
 // caught only by the run's outermost handler, which reports it; nothing else
 // in the program catches, retries or cleans up after one.
-#ifndef ACTIONNAME2TXT_RUN_FAILURE_H_
-#define ACTIONNAME2TXT_RUN_FAILURE_H_
+#ifndef ACTIONNAME2TXT_FAILURE_FAILURE_H_
+#define ACTIONNAME2TXT_FAILURE_FAILURE_H_
 
 #include <cstdint>
 #include <new>
@@ -107,4 +107,4 @@ bool ReserveMemoryForTheFailure();
 
 }  // namespace a2t
 
-#endif  // ACTIONNAME2TXT_RUN_FAILURE_H_
+#endif  // ACTIONNAME2TXT_FAILURE_FAILURE_H_

@@ -1,4 +1,4 @@
-#include "run/failure.h"
+#include "failure/failure.h"
 
 #include <cstdlib>
 
