@@ -7,6 +7,7 @@
 #include "failure/failure.h"
 #include "support/case_name.h"
 #include "support/dump_lines.h"
+#include "support/fault_env.h"
 #include "support/scripted_env.h"
 #include "support/table_bytes.h"
 #include "table/action_file_reader.h"
@@ -19,14 +20,19 @@ using namespace std::string_literals;
 using testing::EncodeFile;
 using testing::RecordSpec;
 using testing::RideRecord;
+using testing::FaultEnv;
+using testing::FaultPlan;
 using testing::ScriptedEnv;
 
-// Loads the records and dumps them; returns what reached the "disk".
-std::string Dump(const std::vector<RecordSpec>& records, ScriptedEnv& env) {
+// Loads the records into env and dumps them, through a platform stacked on
+// env where one is given; returns what reached the "disk".
+std::string Dump(const std::vector<RecordSpec>& records, ScriptedEnv& env,
+                 platform::Env* through = nullptr) {
   env.input = EncodeFile(static_cast<std::int32_t>(records.size()), records);
-  TActionNameFile table(env);
-  LoadFromFile(table, env, "actionname-e.dat");
-  SaveToTextFile(table, env, "actionname-e.txt");
+  platform::Env& platform = through != nullptr ? *through : env;
+  TActionNameFile table(platform);
+  LoadFromFile(table, platform, "actionname-e.dat");
+  SaveToTextFile(table, platform, "actionname-e.txt");
   EXPECT_EQ(env.last_output_name, "actionname-e.txt");
   return env.output;
 }
@@ -150,16 +156,15 @@ TEST(TextDump, AFailingBlockEndsTheDumpWithWholeBlocksOnDisk) {
   const std::size_t blocks = (whole.size() + 127) / 128;
   for (std::size_t k = 0; k < blocks; ++k) {
     ScriptedEnv env;
-    env.fail_write_number = k;
-    env.fail_write_code = 101;
+    FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kWrite, k + 1));
     try {
-      Dump(records, env);
+      Dump(records, env, &faults);
       FAIL() << "no failure at block " << k;
     } catch (const EInOutError& e) {
       EXPECT_EQ(e.Message(), "Disk full");
     }
     EXPECT_EQ(env.output, whole.substr(0, 128 * k));
-    EXPECT_EQ(env.write_sizes.size(), k + 1) << "nothing is written past a failed write";
+    EXPECT_EQ(faults.Writes(), k + 1) << "nothing is written past a failed write";
   }
 }
 

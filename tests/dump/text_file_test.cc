@@ -6,10 +6,14 @@
 #include <string>
 
 #include "failure/failure.h"
+#include "support/fault_env.h"
 #include "support/scripted_env.h"
 
 namespace a2t {
 namespace {
+
+using testing::FaultEnv;
+using testing::FaultPlan;
 
 std::string Pattern(std::size_t n) {
   std::string s(n, '\0');
@@ -62,9 +66,8 @@ TEST(TextFile, AFailedBlockLeavesTheBlocksBeforeItAndRaisesItsCode) {
   for (const Check check : {Check::kAfterEachWrite, Check::kCheckedWrite}) {
     for (std::size_t k = 0; k <= 6; ++k) {
       testing::ScriptedEnv env;
-      env.fail_write_number = k;
-      env.fail_write_code = 29;
-      TextFile file(env, "out.txt");
+      FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kWrite, k + 1, 29));
+      TextFile file(faults, "out.txt");
       file.Rewrite();
       std::size_t pieces = 0;
       try {
@@ -79,7 +82,7 @@ TEST(TextFile, AFailedBlockLeavesTheBlocksBeforeItAndRaisesItsCode) {
       // Raised by the piece that filled block k, or by the close for the last.
       EXPECT_EQ(pieces, std::min<std::size_t>((128 * (k + 1) - 1) / 40, text.size() / 40 + 1)) << k;
       EXPECT_EQ(env.output, text.substr(0, 128 * k));
-      EXPECT_EQ(env.write_sizes.size(), k + 1);
+      EXPECT_EQ(faults.Writes(), k + 1);
       // The last write is the close's; a failed one leaves the handle open.
       EXPECT_EQ(env.output_closed, false);
     }
@@ -88,8 +91,8 @@ TEST(TextFile, AFailedBlockLeavesTheBlocksBeforeItAndRaisesItsCode) {
 
 TEST(TextFile, AFailedOpenRaisesItsCodeAndWritesNothing) {
   testing::ScriptedEnv env;
-  env.fail_open_code = 5;
-  TextFile file(env, "out.txt");
+  FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kOpenOutput));
+  TextFile file(faults, "out.txt");
   file.Rewrite();
   try {
     file.IoCheck();
@@ -102,8 +105,8 @@ TEST(TextFile, AFailedOpenRaisesItsCodeAndWritesNothing) {
 
 TEST(TextFile, AFailedCloseKeepsTheWholeText) {
   testing::ScriptedEnv env;
-  env.fail_close_code = 6;
-  TextFile file(env, "out.txt");
+  FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kClose, 0, 6));
+  TextFile file(faults, "out.txt");
   file.Rewrite();
   WriteAll(file, Pattern(300), 300);
   file.Close();
@@ -113,14 +116,14 @@ TEST(TextFile, AFailedCloseKeepsTheWholeText) {
 
 TEST(TextFile, DestroyingItAfterAFailureWritesNothingMore) {
   testing::ScriptedEnv env;
-  env.fail_write_number = 1;
+  FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kWrite, 2));
   {
-    TextFile file(env, "out.txt");
+    TextFile file(faults, "out.txt");
     file.Rewrite();
     file.Write(Pattern(128 * 2 + 10));
   }
   EXPECT_EQ(env.output, Pattern(128));
-  EXPECT_EQ(env.write_sizes.size(), 2u);
+  EXPECT_EQ(faults.Writes(), 2u);
   EXPECT_FALSE(env.output_closed);
 }
 

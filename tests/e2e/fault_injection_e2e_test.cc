@@ -63,7 +63,7 @@ TEST_F(FaultInjection, WithoutAFaultTheRunIsTheProgramsOwn) {
 }
 
 TEST_F(FaultInjection, AFailedOpenOfTheDumpIsReportedWithItsCode) {
-  ExpectReport(Run("open-output:0:5"), "EInOutError", "File access denied.", kModule);
+  ExpectReport(Run("open-output"), "EInOutError", "File access denied.", kModule);
   ExpectReport(Run("open-output:0:3"), "EInOutError", "Invalid filename.", kModule);
 }
 
@@ -72,14 +72,14 @@ TEST_F(FaultInjection, AFailedWriteLeavesTheBlocksBeforeIt) {
   const std::size_t writes = (dump.size() + 127) / 128;  // the last is the close's
   for (std::size_t k = 0; k < writes; ++k) {
     SCOPED_TRACE("write " + std::to_string(k));
-    ExpectReport(Run("write:" + std::to_string(k) + ":101"), "EInOutError", "Disk full.", kModule);
+    ExpectReport(Run("write:" + std::to_string(k + 1)), "EInOutError", "Disk full.", kModule);
     EXPECT_EQ(Output(), dump.substr(0, 128 * k));
     EXPECT_EQ(LastTally().writes, k + 1) << "nothing is written past a failed write";
   }
 }
 
 TEST_F(FaultInjection, AFailedCloseOfTheHandleKeepsTheWholeDump) {
-  ExpectReport(Run("close:0:29"), "EInOutError", "I/O error 29.", kModule);
+  ExpectReport(Run("close"), "EInOutError", "I/O error 29.", kModule);
   EXPECT_EQ(Output(), SampleDump());
 }
 

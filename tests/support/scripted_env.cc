@@ -15,12 +15,11 @@ class ScriptedInput final : public platform::InputFile {
   std::size_t Read(void* dst, std::size_t n) override {
     ++env_.reads;
     const std::string& bytes = *env_.input;
-    if (pos_ >= env_.fail_reads_from || pos_ >= bytes.size()) {
+    if (pos_ >= bytes.size()) {
       ++env_.reads_after_end;
       return 0;
     }
-    std::size_t got = std::min({n, env_.read_chunk, bytes.size() - pos_});
-    if (env_.fail_reads_from != SIZE_MAX) got = std::min(got, env_.fail_reads_from - pos_);
+    const std::size_t got = std::min({n, env_.read_chunk, bytes.size() - pos_});
     std::memcpy(dst, bytes.data() + pos_, got);
     pos_ += got;
     return got;
@@ -36,9 +35,7 @@ class ScriptedOutput final : public platform::OutputFile {
   explicit ScriptedOutput(ScriptedEnv& env) : env_(env) {}
 
   platform::IoCode Write(const void* src, std::size_t n) override {
-    const std::size_t number = env_.write_sizes.size();
     env_.write_sizes.push_back(n);
-    if (number == env_.fail_write_number) return env_.fail_write_code;
     env_.output.append(static_cast<const char*>(src), n);
     return platform::kIoOk;
   }
@@ -46,7 +43,7 @@ class ScriptedOutput final : public platform::OutputFile {
   platform::IoCode Close() override {
     env_.output_open = false;
     env_.output_closed = true;
-    return env_.fail_close_code;
+    return platform::kIoOk;
   }
 
  private:
@@ -71,10 +68,6 @@ std::string ScriptedEnv::FullPathName(const char* name) { return std::string("/s
 platform::OpenedOutput ScriptedEnv::CreateForWriting(const char* name) {
   last_output_name = name;
   platform::OpenedOutput opened;
-  if (fail_open_code != platform::kIoOk) {
-    opened.code = fail_open_code;
-    return opened;
-  }
   output.clear();
   output_open = true;
   opened.file = std::make_unique<ScriptedOutput>(*this);
@@ -84,8 +77,7 @@ platform::OpenedOutput ScriptedEnv::CreateForWriting(const char* name) {
 void* ScriptedEnv::AllocateZeroed(std::size_t bytes) {
   ++allocations;
   largest_allocation = std::max(largest_allocation, bytes);
-  const bool fail = allocations == fail_allocation_number || bytes > max_allocation;
-  if (fail) return nullptr;
+  if (bytes > max_allocation) return nullptr;
   void* block = std::calloc(1, bytes);
   if (block != nullptr) live_.insert(block);
   return block;

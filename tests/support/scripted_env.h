@@ -1,6 +1,6 @@
 // An Env for tests: the input comes from memory, the output goes to memory,
-// and any open, read, write, close or allocation can be made to fail.
-// What it does not script it hands to the real platform.
+// and every call is recorded. What it does not script it hands to the real
+// platform. Faults come from a FaultEnv stacked on it (support/fault_env.h).
 #ifndef ACTIONNAME2TXT_TESTS_SUPPORT_SCRIPTED_ENV_H_
 #define ACTIONNAME2TXT_TESTS_SUPPORT_SCRIPTED_ENV_H_
 
@@ -20,26 +20,20 @@ class ScriptedEnv : public EnvWrapper {
   // Input. Without input bytes the open fails with open_failure_text.
   std::optional<std::string> input;
   std::string open_failure_text = "The scripted input is missing.";
-  std::size_t read_chunk = SIZE_MAX;          // at most this many bytes per read
-  std::size_t fail_reads_from = SIZE_MAX;     // reads at or past this offset fail
-  std::size_t reads = 0;                      // read calls made
-  std::size_t reads_after_end = 0;            // read calls that delivered nothing
+  std::size_t read_chunk = SIZE_MAX;  // at most this many bytes per read
+  std::size_t reads = 0;              // read calls made
+  std::size_t reads_after_end = 0;    // read calls that delivered nothing
   std::string last_input_name;
 
   // Output: the bytes that reached the "disk", one entry per write call.
   std::string output;
   std::vector<std::size_t> write_sizes;
-  platform::IoCode fail_open_code = platform::kIoOk;
-  std::size_t fail_write_number = SIZE_MAX;   // 0-based index of the write call that fails
-  platform::IoCode fail_write_code = 101;
-  platform::IoCode fail_close_code = platform::kIoOk;
   bool output_open = false;
   bool output_closed = false;
   std::string last_output_name;
 
-  // Memory: the allocation with this 1-based number returns null.
-  std::size_t fail_allocation_number = SIZE_MAX;
-  std::size_t max_allocation = SIZE_MAX;  // larger requests fail, as on a small machine
+  // Memory. Requests above max_allocation fail, as on a small machine.
+  std::size_t max_allocation = SIZE_MAX;
   std::size_t allocations = 0;
   std::size_t largest_allocation = 0;
   std::size_t LiveBlocks() const { return live_.size(); }

@@ -5,6 +5,7 @@
 
 #include "failure/failure.h"
 #include "support/case_name.h"
+#include "support/fault_env.h"
 #include "support/scripted_env.h"
 #include "support/table_bytes.h"
 #include "table/action_file_reader.h"
@@ -12,6 +13,9 @@
 
 namespace a2t {
 namespace {
+
+using testing::FaultEnv;
+using testing::FaultPlan;
 
 using testing::AppendU32;
 using testing::EncodeFile;
@@ -303,18 +307,20 @@ TEST_F(ReaderTest, MemoryThatCannotBeHadIsEOutOfMemoryAndTheTableKeepsWhatWasRea
   RecordSpec big = r;
   big.cmd = std::u16string(200000, u'x');  // large enough for a block of its own
   env_.input = EncodeFile(2, {r, big});
-  env_.fail_allocation_number = 2;  // the first block holds the list and the name
+  // The first block holds the list and the name.
+  FaultEnv faults(env_, FaultPlan::Of(FaultPlan::Kind::kAllocation, 2));
+  TActionNameFile t(faults);
   try {
-    LoadFromFile(table_, env_, "x");
+    LoadFromFile(t, faults, "x");
     FAIL() << "no failure";
   } catch (const EOutOfMemory& e) {
     EXPECT_EQ(e.Message(), "Out of memory");
   }
-  EXPECT_EQ(table_.Count, 2);
-  EXPECT_EQ(table_.Entries.data[0].Id, 5);
-  EXPECT_EQ(Text(table_.Entries.data[0].Name), "n");
-  EXPECT_EQ(table_.Entries.data[1].CmdBytes, 400000u);
-  EXPECT_EQ(table_.Entries.data[1].Cmd.size, 0u);
+  EXPECT_EQ(t.Count, 2);
+  EXPECT_EQ(t.Entries.data[0].Id, 5);
+  EXPECT_EQ(Text(t.Entries.data[0].Name), "n");
+  EXPECT_EQ(t.Entries.data[1].CmdBytes, 400000u);
+  EXPECT_EQ(t.Entries.data[1].Cmd.size, 0u);
 }
 
 TEST_F(ReaderTest, AMissingFileIsEFOpenErrorWithTheFullPathAndTheSystemTextTrimmed) {
@@ -359,16 +365,19 @@ TEST_F(ReaderTest, AReadThatFailsEndsTheInputWithoutAFailure) {
   RecordSpec r;
   r.id = 1;
   r.name = "abc";
-  env_.fail_reads_from = 4 + 18 + 1;  // inside the name
+  env_.input = EncodeFile(2, {r, r});
   env_.read_chunk = 1;
-  TActionNameFile& t = Load(EncodeFile(2, {r, r}));
+  // Inside the name.
+  FaultEnv faults(env_, FaultPlan::Of(FaultPlan::Kind::kReadFrom, 4 + 18 + 1));
+  TActionNameFile t(faults);
+  LoadFromFile(t, faults, "actionname-e.dat");
   const TActionEntry& e = t.Entries.data[0];
   EXPECT_EQ(e.Id, 1);
   EXPECT_EQ(e.NameLen, 3);
   EXPECT_EQ(Text(e.Name), std::string("a\0\0", 3));
   EXPECT_EQ(e.IconLen, 0);
   EXPECT_TRUE(IsPristine(t.Entries.data[1]));
-  EXPECT_EQ(env_.reads_after_end, 1u);
+  EXPECT_EQ(faults.FailedReads(), 1u) << "the file is not asked again";
 }
 
 // Everything that an entry holds, spelled out for comparison.

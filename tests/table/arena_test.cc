@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "support/fault_env.h"
 #include "support/scripted_env.h"
 
 namespace a2t {
 namespace {
+
+using testing::FaultEnv;
+using testing::FaultPlan;
 
 using testing::ScriptedEnv;
 
@@ -96,8 +100,8 @@ TEST(Arena, ARequestThatDoesNotFitStartsAFreshBlock) {
 
 TEST(Arena, MemoryThatCannotBeHadRaisesOutOfMemory) {
   ScriptedEnv env;
-  env.fail_allocation_number = 1;
-  Arena arena(env);
+  FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kAllocation, 1));
+  Arena arena(faults);
   EXPECT_THROW(arena.AllocateZeroed(1, 1), EOutOfMemory);
   EXPECT_EQ(env.LiveBlocks(), 0u);
 }
