@@ -10,7 +10,6 @@
 // a file of the dump's size), and the load and the dump's text making in
 // process (the dump into a sink that keeps nothing).
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +27,7 @@
 
 #include "platform/env.h"
 #include "support/env_wrapper.h"
+#include "support/program_runner.h"
 #include "synthetic_table.h"
 #include "dump/text_dump.h"
 #include "table/action_file_reader.h"
@@ -60,24 +60,9 @@ struct ProcessRun {
 
 // Runs the converter in dir and waits for it; wall time includes the
 // process's start and exit. ok is false when it did not exit with status 0.
-ProcessRun RunProgram(const std::string& dir) {
-  const auto start = Clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) Die("fork");
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(A2T_PROGRAM_PATH, A2T_PROGRAM_PATH, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ProcessRun run;
-  run.ok = wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  run.wall = Seconds(start);
-  run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  run.max_rss_kib = usage.ru_maxrss;
-  return run;
+ProcessRun RunConverter(const std::string& dir) {
+  const a2t::testing::RunResult r = a2t::testing::RunProgram(dir);
+  return {r.status == 0, r.seconds, r.cpu_seconds, r.max_rss_kib};
 }
 
 void WriteAll(int fd, const void* data, std::size_t n) {
@@ -148,7 +133,7 @@ class Launcher {
     while (ReadAll(requests, &n, sizeof n)) {
       std::string dir(n, '\0');
       if (!ReadAll(requests, dir.data(), n)) return;
-      const ProcessRun run = RunProgram(dir);
+      const ProcessRun run = RunConverter(dir);
       WriteAll(replies, &run, sizeof run);
     }
   }

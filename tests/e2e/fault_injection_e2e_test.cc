@@ -7,18 +7,16 @@
 #include <fstream>
 #include <string>
 
-#include "e2e/program_runner.h"
+#include "e2e/converter_files.h"
+#include "e2e/run_expectations.h"
+#include "support/program_runner.h"
 
 namespace a2t::testing {
 namespace {
 
-const char kInput[] = "actionname-e.dat";
-const char kOutput[] = "actionname-e.txt";
 const char kModule[] = "actionname2txt_faulty";
 const std::string kEarlierDump = "an earlier dump\r\n";
 
-std::string Sample() { return ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.dat").value(); }
-std::string SampleDump() { return ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.txt").value(); }
 
 struct Tally {
   std::size_t allocations = 0;
@@ -29,7 +27,7 @@ struct Tally {
 class FaultInjection : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(dir_.File(kInput), Sample());
+    WriteFile(dir_.File(kInput), SampleInput());
     WriteFile(dir_.File(kOutput), kEarlierDump);
   }
 
@@ -38,7 +36,7 @@ class FaultInjection : public ::testing::Test {
     options.program = A2T_FAULTY_PROGRAM_PATH;
     options.environment.push_back("A2T_FAULT=" + fault);
     options.environment.push_back("A2T_FAULT_TALLY=" + tally_dir_.File("tally"));
-    return RunConverter(dir_.path(), options);
+    return RunProgram(dir_.path(), options);
   }
 
   Tally LastTally() const {
@@ -84,20 +82,21 @@ TEST_F(FaultInjection, AFailedCloseOfTheHandleKeepsTheWholeDump) {
 }
 
 TEST_F(FaultInjection, AReadThatFailsIsTheEndOfTheInput) {
-  const std::string input = Sample();
+  const std::string input = SampleInput();
   for (std::size_t offset : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{100},
                              std::size_t{1001}, input.size() - 1}) {
     SCOPED_TRACE("reads fail from byte " + std::to_string(offset));
     // The same input cut at that byte, converted by the real program.
     TempDir cut;
     WriteFile(cut.File(kInput), input.substr(0, offset));
-    ExpectSuccess(RunConverter(cut.path()));
+    ExpectSuccess(RunProgram(cut.path()));
     ExpectSuccess(Run("read-from:" + std::to_string(offset)));
     EXPECT_EQ(Output(), ReadFile(cut.File(kOutput)).value());
   }
 }
 
 TEST_F(FaultInjection, EveryAllocationThatFailsIsOutOfMemory) {
+  if (ProgramRunsWrapped()) GTEST_SKIP() << "the wrapper replaces the program's operator new";
   ExpectSuccess(Run("none"));
   const Tally clean = LastTally();
   const std::string dump = SampleDump();

@@ -1,22 +1,21 @@
-#include "e2e/program_runner.h"
-
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include "support/report_text.h"
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+
+#include "support/program_runner.h"
 
 namespace a2t::testing {
 namespace {
@@ -25,8 +24,8 @@ constexpr uid_t kNobody = 65534;
 
 // Both streams go to pipes: a file-size limit set for the child must not
 // apply to them.
-[[noreturn]] void ExecConverter(const std::string& dir, const RunOptions& options, int out,
-                                int err) {
+[[noreturn]] void ExecProgram(const std::string& dir, const RunOptions& options, int out,
+                              int err) {
   if (dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
   if (chdir(dir.c_str()) != 0) _exit(126);
   for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},
@@ -56,21 +55,6 @@ constexpr uid_t kNobody = 65534;
   _exit(127);
 }
 
-}  // namespace
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "a2t-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  chmod(path_.c_str(), 0777);  // open to the unprivileged child too
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
 // Reads both pipes until the child has closed them.
 void Drain(int out, int err, std::string& out_text, std::string& err_text) {
   pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
@@ -96,29 +80,29 @@ void Drain(int out, int err, std::string& out_text, std::string& err_text) {
   }
 }
 
-RunResult RunConverter(const std::string& dir, const RunOptions& options) {
-  int out[2];
-  int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ExecConverter(dir, options, out[1], err[1]);
-  close(out[1]);
-  close(err[1]);
-  RunResult result;
-  Drain(out[0], err[0], result.out, result.err);
-  int wait_status = 0;
-  rusage usage{};
-  if (wait4(pid, &wait_status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-  if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
-  result.max_rss_kib = usage.ru_maxrss;
-  return result;
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
+
+}  // namespace
+
+TempDir::TempDir(const std::string& suffix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "a2t-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern + suffix;
+  if (!suffix.empty() && rename(pattern.c_str(), path_.c_str()) != 0) {
+    throw std::runtime_error("cannot name " + path_);
+  }
+  chmod(path_.c_str(), 0777);  // open to the unprivileged child too
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
 
 std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -134,9 +118,58 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-bool ProgramRunsUnderATool() {
-  return kProgramIsSanitized || std::getenv("A2T_TEST_WRAPPER") != nullptr;
+std::string ConverterPath() { return A2T_PROGRAM_PATH; }
+
+std::string FullPathName(const std::string& path) {
+  return std::filesystem::absolute(path).lexically_normal().string();
 }
+
+std::string SystemErrorText(SystemError error) {
+  switch (error) {
+    case SystemError::kFileNotFound: return std::strerror(ENOENT);
+    case SystemError::kAccessDenied: return std::strerror(EACCES);
+    case SystemError::kIsADirectory: return std::strerror(EISDIR);
+    case SystemError::kSharingViolation: break;
+  }
+  throw std::logic_error("Linux has no sharing violations");
+}
+
+RunResult RunProgram(const std::string& dir, const RunOptions& options) {
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) ExecProgram(dir, options, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  RunResult result;
+  Drain(out[0], err[0], result.out, result.err);
+  int wait_status = 0;
+  rusage usage{};
+  if (wait4(pid, &wait_status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+  result.max_rss_kib = usage.ru_maxrss;
+  result.cpu_seconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  return result;
+}
+
+bool ProgramIsSanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+  return __has_feature(address_sanitizer);
+#else
+  return false;
+#endif
+}
+
+bool ProgramRunsWrapped() { return std::getenv("A2T_TEST_WRAPPER") != nullptr; }
 
 bool CanRunUnprivileged() {
   if (geteuid() != 0) return true;
@@ -144,25 +177,11 @@ bool CanRunUnprivileged() {
   const pid_t pid = fork();
   if (pid == 0) {
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
-    _exit(access(A2T_PROGRAM_PATH, X_OK) == 0 ? 0 : 1);
+    _exit(access(ConverterPath().c_str(), X_OK) == 0 ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void ExpectReport(const RunResult& r, const std::string& kind, const std::string& message,
-                  const std::string& module) {
-  ExpectReportText(r.err, kind, message, module);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.status, 1);
-}
-
-void ExpectSuccess(const RunResult& r) {
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace a2t::testing

@@ -1,0 +1,254 @@
+// The command text's code page end to end: on POSIX the locale's character
+// set, through locales built for the tests; on Windows the ANSI code page of
+// the dump and the OEM code page of the report.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/converter_files.h"
+#include "e2e/run_expectations.h"
+#include "support/case_name.h"
+#include "support/dump_lines.h"
+#include "support/program_runner.h"
+#include "support/table_bytes.h"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <iconv.h>
+
+#include <cstdlib>
+#include <map>
+#endif
+
+namespace a2t::testing {
+namespace {
+
+using namespace std::string_literals;
+
+#ifdef _WIN32
+std::string ToOem(std::string text) {
+  CharToOemA(text.data(), text.data());
+  return text;
+}
+
+std::string Ansi(const std::u16string& text) {
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int n = static_cast<int>(text.size());
+  std::string out(static_cast<std::size_t>(n) * 2, '\0');
+  out.resize(static_cast<std::size_t>(
+      WideCharToMultiByte(CP_ACP, 0, wide, n, out.data(), n * 2, nullptr, nullptr)));
+  return out;
+}
+
+TEST(WindowsCodePage, CommandsAreWrittenInTheAnsiCodePage) {
+  ASSERT_EQ(GetACP(), 1252u) << "these expectations are for code page 1252";
+  TempDir dir;
+  const RecordSpec ride = RideRecord(1200);
+  RecordSpec cafe;
+  cafe.id = -5;
+  cafe.cmd = u"/caf\u00E9 \u4E7E\u676F\0!"s;
+  cafe.name = "Na\xEFve";
+  WriteFile(dir.File(kInput), EncodeFile(3, {ride, cafe}));
+  ExpectSuccess(RunProgram(dir.path()));
+  const std::string lacking = Ansi(u"\u4E7E\u676F");
+  EXPECT_EQ(lacking, "??");
+  EXPECT_EQ(ReadFile(dir.File(kOutput)),
+            RideLine(1200) +
+                DumpLine("-5", "0", "[none]", "", "/caf\xE9 " + lacking + "\0!"s, "", "Na\xEFve",
+                         "") +
+                DumpLine("0", "0", "[none]", "", "", "", "", ""));
+}
+
+// The report goes to the console in the OEM code page: é (E9 in code page
+// 1252) in the path is 82 there.
+TEST(WindowsReport, IsInTheOemCodePage) {
+  ASSERT_EQ(GetOEMCP(), 437u) << "these expectations are for code page 437";
+  TempDir dir("-caf\xE9");
+  const RunResult r = RunProgram(dir.path());
+  ExpectReport(r, "EFOpenError", ToOem(OpenFailureMessage(dir, SystemError::kFileNotFound)));
+  EXPECT_NE(r.err.find("-caf\x82\\"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("\xE9"), std::string::npos) << r.err;
+}
+#else
+// Locales built for the tests alone by localedef, all in one directory,
+// each the first time that a test asks for it.
+class TestLocales {
+ public:
+  // Options that run the program in the locale definition `source` (such as
+  // en_US) with the character map `charmap` (a name or a file), or nullopt
+  // where localedef or the definitions are missing.
+  static std::optional<RunOptions> Options(const std::string& source, const std::string& charmap) {
+    static TempDir* const dir = new TempDir();  // outlives every test
+    static std::map<std::string, bool> built;
+    std::string name = source + "." + charmap.substr(charmap.rfind('/') + 1);
+    const auto [at, is_new] = built.try_emplace(name, false);
+    if (is_new) {
+      // Some maps (SHIFT_JISX0213) are not ASCII supersets: localedef warns,
+      // fails the status, and builds the locale all the same.
+      const std::string command = "localedef -c -i " + source + " -f " + charmap + " " +
+                                  dir->File(name) + " >/dev/null 2>&1";
+      static_cast<void>(std::system(command.c_str()));
+      at->second = ReadFile(dir->File(name) + "/LC_CTYPE").has_value();
+    }
+    if (!at->second) return std::nullopt;
+    RunOptions options;
+    options.environment = {"LOCPATH=" + dir->path(), "LC_ALL=" + name};
+    return options;
+  }
+};
+
+// Converts each command of commands in the locale and returns the dump.
+std::optional<std::string> DumpOfCommands(const RunOptions& options,
+                                          const std::vector<std::u16string>& commands) {
+  TempDir dir;
+  std::vector<RecordSpec> records;
+  for (const std::u16string& cmd : commands) {
+    records.emplace_back();
+    records.back().cmd = cmd;
+  }
+  WriteFile(dir.File(kInput), EncodeFile(static_cast<std::int32_t>(records.size()), records));
+  ExpectSuccess(RunProgram(dir.path(), options));
+  return ReadFile(dir.File(kOutput));
+}
+
+class Latin1Locale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto options = TestLocales::Options("en_US", "ISO-8859-1");
+    if (!options) GTEST_SKIP() << "localedef could not build en_US.ISO-8859-1 (is it installed?)";
+    options_ = *options;
+  }
+  RunOptions options_;
+};
+
+TEST_F(Latin1Locale, CommandsAreWrittenInTheLocalesCharacterSet) {
+  TempDir dir;
+  RecordSpec r;
+  r.cmd = u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF";
+  r.name = "Na\xEFve";  // 8-bit texts pass through unchanged
+  WriteFile(dir.File(kInput), EncodeFile(1, {r}));
+  ExpectSuccess(RunProgram(dir.path(), options_));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)),
+            DumpLine("0", "0", "[none]", "", "/caf\xE9 ?" "?x ? \xFF", "", "Na\xEFve", ""));
+}
+
+TEST_F(Latin1Locale, ALongNonAsciiCommandIsConvertedWhole) {
+  std::u16string cmd;
+  std::string expected;
+  for (int i = 0; i < 6000; ++i) {
+    cmd += static_cast<char16_t>(0xC0 + i % 64);
+    expected += static_cast<char>(0xC0 + i % 64);
+  }
+  EXPECT_EQ(DumpOfCommands(options_, {cmd}), CommandLine(expected));
+}
+
+// glibc's converters drop the Unicode tag characters without a trace.
+TEST_F(Latin1Locale, TagCharactersLeaveNoTrace) {
+  EXPECT_EQ(DumpOfCommands(options_, {u"a\U000E0001\U000E0041b\U000E007F"}), CommandLine("ab"));
+}
+
+// A character set that iconv does not know: a copy of ISO-8859-1's map under
+// a name of its own.
+TEST(UnknownCharacterSet, EveryCharacterBeyondAsciiIsAQuestionMark) {
+  TempDir maps;
+  const std::string charmap = maps.File("A2T-UNKNOWN-SET");
+  const std::string command = "zcat /usr/share/i18n/charmaps/ISO-8859-1.gz | sed -e "
+                              "'s/^<code_set_name> .*/<code_set_name> A2T-UNKNOWN-SET/' -e "
+                              "'/^% alias/d' >" + charmap + " 2>/dev/null";
+  const auto options = std::system(command.c_str()) == 0
+                           ? TestLocales::Options("en_US", charmap)
+                           : std::nullopt;
+  if (!options) GTEST_SKIP() << "localedef could not build a locale from " << charmap;
+  EXPECT_EQ(DumpOfCommands(*options, {u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF!"}),
+            CommandLine("/caf? ??x ? ?!"));
+}
+
+// Character sets whose converters hold a character back until they see
+// whether the next one combines with it.
+struct StatefulSet {
+  const char* what;
+  const char* source;   // the locale definition
+  const char* charmap;  // and the character set, as localedef and iconv name it
+};
+
+class StatefulCharacterSet : public ::testing::TestWithParam<StatefulSet> {
+ protected:
+  void SetUp() override {
+    const auto options = TestLocales::Options(GetParam().source, GetParam().charmap);
+    if (!options) {
+      GTEST_SKIP() << "localedef could not build " << GetParam().source << "."
+                   << GetParam().charmap << " (is it installed?)";
+    }
+    options_ = *options;
+  }
+
+  // text in the set as iconv converts it whole and flushed, in one step.
+  static std::string Whole(const std::u16string& text) {
+    const iconv_t cd = iconv_open(GetParam().charmap, "UTF-16LE");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string out(4 * text.size() + 16, '\0');
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+    std::size_t in_left = 2 * text.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    EXPECT_NE(iconv(cd, &in, &in_left, &dst, &dst_left), static_cast<std::size_t>(-1));
+    EXPECT_NE(iconv(cd, nullptr, nullptr, &dst, &dst_left), static_cast<std::size_t>(-1));
+    iconv_close(cd);
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return out;
+  }
+
+  RunOptions options_;
+};
+
+TEST_P(StatefulCharacterSet, EveryCommandComesOutWhole) {
+  // Each set holds back some of these (Ê in BIG5-HKSCS, か in the JIS X 0213
+  // sets), at a command's end, before its partner, or before another one.
+  const std::vector<std::u16string> commands = {
+      u"x\u00CA", u"x\u304B", u"\u00CA", u"\u304B\u00CA\u304B", u"plain", u"\u00CA\u030C!",
+      u"\u304B",  u"end"};
+  std::string expected;
+  for (const std::u16string& cmd : commands) expected += CommandLine(Whole(cmd));
+  EXPECT_EQ(DumpOfCommands(options_, commands), expected);
+}
+
+TEST_P(StatefulCharacterSet, ACharacterThatTheSetLacksIsAQuestionMarkInItsPlace) {
+  // U+0E01, a Thai letter, is in none of them.
+  EXPECT_EQ(DumpOfCommands(options_, {u"\u00CA\u0E01y", u"x\u304B\u0E01"}),
+            CommandLine(Whole(u"\u00CA") + "?" + Whole(u"y")) +
+                CommandLine(Whole(u"x\u304B") + "?"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, StatefulCharacterSet,
+                         ::testing::Values(StatefulSet{"BIG5_HKSCS", "zh_HK", "BIG5-HKSCS"},
+                                           StatefulSet{"EUC_JISX0213", "ja_JP", "EUC-JISX0213"},
+                                           StatefulSet{"SHIFT_JISX0213", "ja_JP",
+                                                       "SHIFT_JISX0213"}),
+                         CaseName());
+
+TEST(Utf8Locale, UnpairedSurrogatesBecomeReplacementCharacters) {
+  for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C", "LC_ALL=POSIX"}) {
+    TempDir dir;
+    RecordSpec r;
+    r.cmd = u"\xDC00/\u00E9\U0001F600\0!\xD800"s;
+    WriteFile(dir.File(kInput), EncodeFile(1, {r}));
+    RunOptions options;
+    options.environment = {locale};
+    ExpectSuccess(RunProgram(dir.path(), options));
+    EXPECT_EQ(ReadFile(dir.File(kOutput)),
+              DumpLine("0", "0", "[none]", "",
+                       "\xEF\xBF\xBD/\xC3\xA9\xF0\x9F\x98\x80\0!\xEF\xBF\xBD"s, "", "", ""))
+        << locale;
+  }
+}
+
+#endif
+
+}  // namespace
+}  // namespace a2t::testing

@@ -1,0 +1,45 @@
+// What a run of the converter must show: a failure report, or success.
+#ifndef ACTIONNAME2TXT_TESTS_E2E_RUN_EXPECTATIONS_H_
+#define ACTIONNAME2TXT_TESTS_E2E_RUN_EXPECTATIONS_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/program_runner.h"
+
+namespace a2t::testing {
+
+#ifdef _WIN32
+inline constexpr char kConverterModule[] = "actionname2txt.exe";
+#else
+inline constexpr char kConverterModule[] = "actionname2txt";
+#endif
+
+// "Exception <kind> in module <module> at XXXXXXXX." CR LF, the message line,
+// an empty line on standard error, the eight digits depending on the build;
+// nothing on standard output; exit status 1.
+inline void ExpectReport(const RunResult& r, const std::string& kind, const std::string& message,
+                         const std::string& module = kConverterModule) {
+  const std::string head = "Exception " + kind + " in module " + module + " at ";
+  ASSERT_GE(r.err.size(), head.size() + 8) << r.err;
+  EXPECT_EQ(r.err.substr(0, head.size()), head) << r.err;
+  const std::string digits = r.err.substr(head.size(), 8);
+  EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(head.size() + 8), ".\r\n" + message + "\r\n\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.signal, 0);
+}
+
+// Exit status 0, both streams empty.
+inline void ExpectSuccess(const RunResult& r) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace a2t::testing
+
+#endif  // ACTIONNAME2TXT_TESTS_E2E_RUN_EXPECTATIONS_H_

@@ -1,0 +1,134 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/program_runner.h"
+
+namespace a2t::testing {
+namespace {
+
+std::string Directory(const std::string& path) { return path.substr(0, path.rfind('\\')); }
+
+HANDLE Inheritable(const std::string& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+TempDir::TempDir(const std::string& suffix) {
+  char base[MAX_PATH];
+  GetTempPathA(MAX_PATH, base);
+  static int counter = 0;
+  path_ = std::string(base) + "a2t-" + std::to_string(GetCurrentProcessId()) + "-" +
+          std::to_string(++counter) + suffix;
+  if (!CreateDirectoryA(path_.c_str(), nullptr)) throw std::runtime_error("cannot make " + path_);
+}
+
+TempDir::~TempDir() {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string file = File(found.cFileName);
+      SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(file.c_str());
+      RemoveDirectoryA(file.c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(path_.c_str());
+}
+
+std::string TempDir::File(const std::string& name) const { return path_ + "\\" + name; }
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+// The program lies one directory above the test programs, wherever the two
+// were copied together.
+std::string ConverterPath() {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  return Directory(Directory(self)) + "\\actionname2txt.exe";
+}
+
+std::string FullPathName(const std::string& path) {
+  char full[MAX_PATH];
+  const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  return std::string(full, n);
+}
+
+// Windows refuses to open a directory as a file: access is denied.
+std::string SystemErrorText(SystemError error) {
+  DWORD code = ERROR_FILE_NOT_FOUND;
+  switch (error) {
+    case SystemError::kFileNotFound: code = ERROR_FILE_NOT_FOUND; break;
+    case SystemError::kAccessDenied:
+    case SystemError::kIsADirectory: code = ERROR_ACCESS_DENIED; break;
+    case SystemError::kSharingViolation: code = ERROR_SHARING_VIOLATION; break;
+  }
+  char text[256];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, text, sizeof text, nullptr);
+  while (n > 0 && (static_cast<unsigned char>(text[n - 1]) <= 0x20 || text[n - 1] == '.')) --n;
+  return std::string(text, n);
+}
+
+RunResult RunProgram(const std::string& dir, const RunOptions& options) {
+  TempDir streams;
+  const HANDLE out = Inheritable(streams.File("stdout"));
+  const HANDLE err = Inheritable(streams.File("stderr"));
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  std::string command_line = "\"" + options.program + "\"";
+  for (const std::string& arg : options.args) command_line += " " + arg;
+  const DWORD start = GetTickCount();
+  if (!CreateProcessA(options.program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                      nullptr, dir.c_str(), &startup, &process)) {
+    CloseHandle(out);
+    CloseHandle(err);
+    throw std::runtime_error("cannot start " + options.program);
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  RunResult result;
+  result.seconds = (GetTickCount() - start) / 1000.0;
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  result.status = static_cast<int>(status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(out);
+  CloseHandle(err);
+  result.out = ReadFile(streams.File("stdout")).value_or("");
+  result.err = ReadFile(streams.File("stderr")).value_or("");
+  return result;
+}
+
+bool ProgramIsSanitized() { return false; }
+bool ProgramRunsWrapped() { return false; }
+bool CanRunUnprivileged() { return false; }
+
+}  // namespace a2t::testing
