@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,11 +106,7 @@ TEST(Conversion, AFailedLoadLeavesAnEarlierDumpAsItWasOrMakesNone) {
 
 TEST(Conversion, AnInputThatIsADirectoryCannotBeOpened) {
   TempDir dir;
-#ifdef _WIN32
-  ASSERT_TRUE(CreateDirectoryA(dir.File(kInput).c_str(), nullptr));
-#else
-  ASSERT_EQ(mkdir(dir.File(kInput).c_str(), 0755), 0);
-#endif
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File(kInput)));
   ExpectReport(RunProgram(dir.path()), "EFOpenError",
                OpenFailureMessage(dir, SystemError::kIsADirectory));
   EXPECT_FALSE(ReadFile(dir.File(kOutput)));
@@ -202,19 +199,22 @@ TEST(Conversion, AMaximalRecordIsConvertedWhole) {
   RecordProperty("seconds", std::to_string(result.seconds));
 }
 
+#ifndef _WIN32
+// The bundled dump holds its commands in UTF-8, as a UTF-8 locale writes them.
 TEST(Conversion, TheBundledSampleGivesTheBundledDump) {
   TempDir dir;
   WriteFile(dir.File(kInput), SampleInput());
   ExpectSuccess(RunProgram(dir.path()));
   EXPECT_EQ(ReadFile(dir.File(kOutput)), SampleDump());
 }
+#endif
 
 // Failures of the dump's file, each with an earlier dump in place where it
 // can survive.
 TEST(DumpFailure, AnOutputThatIsADirectoryIsAccessDenied) {
   TempDir dir;
   WriteFile(dir.File(kInput), Rides(2).first);
-  ASSERT_EQ(mkdir(dir.File(kOutput).c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.File(kOutput)));
   ExpectReport(RunProgram(dir.path()), "EInOutError", "File access denied.");
 }
 
