@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "dump/text_dump.h"
 #include "platform/env.h"
 #include "support/env_wrapper.h"
 #include "support/program_runner.h"
 #include "synthetic_table.h"
-#include "dump/text_dump.h"
 #include "table/action_file_reader.h"
 #include "table/action_table.h"
 

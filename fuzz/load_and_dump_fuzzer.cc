@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
 #include "block_cache_env.h"
+#include "dump/text_dump.h"
 #include "failure/failure.h"
 #include "support/dump_lines.h"
 #include "support/scripted_env.h"
-#include "dump/text_dump.h"
 #include "table/action_file_reader.h"
 #include "table/action_table.h"
 
@@ -34,8 +34,8 @@ std::basic_string<Unit> Trimmed(const Unit* data, std::size_t size) {
 }
 
 std::string Category(std::int32_t code) {
-  static const char* const kLabels[] = {"[none]", "[basic]",  "[party]",
-                                        "[social]", "[pet]", "[summon]"};
+  static const char* const kLabels[] = {"[none]",   "[basic]", "[party]",
+                                        "[social]", "[pet]",   "[summon]"};
   if (code >= 0 && code <= 5) return kLabels[code];
   return std::to_string(code);
 }
@@ -65,11 +65,10 @@ std::string ExpectedLine(const TActionEntry& e, a2t::platform::Env& env) {
   const std::u16string cmd = Trimmed(e.Cmd.data, e.Cmd.filled);
   std::string converted;
   if (!cmd.empty()) env.WideToAnsi(cmd, converted);
-  return a2t::testing::DumpLine(std::to_string(e.Id), std::to_string(e.ActionType),
-                                Category(e.Category), Category2(e.Category2), converted,
-                                Trimmed(e.Icon.data, e.Icon.size),
-                                Trimmed(e.Name.data, e.Name.size),
-                                Trimmed(e.Desc.data, e.Desc.size));
+  return a2t::testing::DumpLine(
+      std::to_string(e.Id), std::to_string(e.ActionType), Category(e.Category),
+      Category2(e.Category2), converted, Trimmed(e.Icon.data, e.Icon.size),
+      Trimmed(e.Name.data, e.Name.size), Trimmed(e.Desc.data, e.Desc.size));
 }
 
 }  // namespace

@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           e.Category == r.category);
     Check(e.Category2Count == r.category2.size());
     CheckRun(e.Category2, r.category2);
-    Check(e.NameLen == r.name.size() && e.IconLen == r.icon.size() &&
-          e.DescLen == r.desc.size());
+    Check(e.NameLen == r.name.size() && e.IconLen == r.icon.size() && e.DescLen == r.desc.size());
     CheckRun(e.Name, r.name);
     CheckRun(e.Icon, r.icon);
     std::string desc = r.desc;

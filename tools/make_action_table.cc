@@ -40,44 +40,65 @@ std::vector<RecordSpec> SampleActions() {
   a.push_back(Action(2, 0, 1, {-2}, u"/stand", "ico_stand", "Stand", "Get back on your feet."));
   a.push_back(Action(3, 0, 1, {-2}, u" /walk ", "ico_walk", "Walk", "Toggle walking and running."));
   a.push_back(Action(4, 1, 1, {-2, 3}, u"/attack", "ico_attack", "Attack", "Attack the target."));
-  a.push_back(Action(5, 1, 1, {}, u"\t/assist", "ico_assist", "Assist", "Target what your party leader targets."));
-  a.push_back(Action(6, 2, 2, {-2}, u"/invite", "ico_invite", "Invite", "Invite the target to your party."));
+  a.push_back(Action(5, 1, 1, {}, u"\t/assist", "ico_assist", "Assist",
+                     "Target what your party leader targets."));
+  a.push_back(Action(6, 2, 2, {-2}, u"/invite", "ico_invite", "Invite",
+                     "Invite the target to your party."));
   a.push_back(Action(7, 2, 2, {}, u"/leave", "ico_leave", "Leave Party", "Leave your party."));
-  a.push_back(Action(8, 2, 2, {0}, u"/dismiss", "ico_dismiss", "Dismiss", "Remove a member from the party."));
-  a.push_back(Action(9, 2, 2, {-2, 2}, u"/loot", "ico_loot", "Loot Rules", "Change how loot is shared."));
+  a.push_back(Action(8, 2, 2, {0}, u"/dismiss", "ico_dismiss", "Dismiss",
+                     "Remove a member from the party."));
+  a.push_back(
+      Action(9, 2, 2, {-2, 2}, u"/loot", "ico_loot", "Loot Rules", "Change how loot is shared."));
   a.push_back(Action(10, 3, 3, {-2}, u"/wave", "ico_wave", "Wave", "Wave at someone."));
   a.push_back(Action(11, 3, 3, {-2}, u"/bow  ", "ico_bow", "Bow", "Bow politely.  "));
-  a.push_back(Action(12, 3, 3, {-2}, u"/caf\u00E9", "ico_coffee", "Coffee Break", "Take a short break."));
-  a.push_back(Action(13, 3, 3, {-2}, u"/gr\u00FC\u00DFen", "ico_greet", "Greet", "Say hello the southern way."));
+  a.push_back(
+      Action(12, 3, 3, {-2}, u"/caf\u00E9", "ico_coffee", "Coffee Break", "Take a short break."));
+  a.push_back(Action(13, 3, 3, {-2}, u"/gr\u00FC\u00DFen", "ico_greet", "Greet",
+                     "Say hello the southern way."));
   a.push_back(Action(14, 3, 3, {-2}, u"/\u4E7E\u676F", "ico_toast", "Toast", "Raise a glass."));
-  a.push_back(Action(15, 3, 3, {-2}, u"/\u00A1ol\u00E9!", "ico_cheer", "Cheer", "Cheer your friends on."));
+  a.push_back(
+      Action(15, 3, 3, {-2}, u"/\u00A1ol\u00E9!", "ico_cheer", "Cheer", "Cheer your friends on."));
   a.push_back(Action(16, 3, 3, {-2}, u"/smile \U0001F600", "ico_smile", "Smile", "Smile."));
   a.push_back(Action(17, 3, 3, {}, u"/laugh", "  ico_laugh  ", "Laugh", "Laugh out loud."));
   a.push_back(Action(18, 3, 3, {}, u"/cry", "ico_cry", " Cry ", "Shed a tear."));
   a.push_back(Action(19, 4, 4, {-1}, u"/ride", "ico_ride", "Ride", "Mount up."));
-  a.push_back(Action(20, 4, 4, {-1, 3}, u"/dismount", "ico_dismount", "Dismount", "Get off your mount."));
+  a.push_back(
+      Action(20, 4, 4, {-1, 3}, u"/dismount", "ico_dismount", "Dismount", "Get off your mount."));
   a.push_back(Action(21, 4, 4, {}, u"/feed", "ico_feed", "Feed Pet", "Give your pet a treat."));
   a.push_back(Action(22, 4, 4, {-1, 0, -2}, u"/pet", "ico_pet", "Pet Pet", "Pat your pet."));
   a.push_back(Action(23, 4, 4, {}, u"/stay", "ico_stay", "Stay", "Tell your pet to stay put."));
-  a.push_back(Action(24, 4, 4, {}, u"/follow", "ico_follow", "Follow", "Tell your pet to follow you."));
-  a.push_back(Action(25, 5, 5, {}, u"/summon fire", "ico_fire", "Summon Fire Spirit", "Call a spirit of flame."));
-  a.push_back(Action(26, 5, 5, {}, u"/summon water", "ico_water", "Summon Water Spirit", "Call a spirit of the tide."));
-  a.push_back(Action(27, 5, 5, {7, 12}, u"/unsummon", "ico_unsummon", "Unsummon", "Send your spirit home."));
-  a.push_back(Action(28, 5, 5, {-2}, u"/\u0441\u0442\u043E\u043F", "ico_stop", "Stop", "Stop every summon."));
+  a.push_back(
+      Action(24, 4, 4, {}, u"/follow", "ico_follow", "Follow", "Tell your pet to follow you."));
+  a.push_back(Action(25, 5, 5, {}, u"/summon fire", "ico_fire", "Summon Fire Spirit",
+                     "Call a spirit of flame."));
+  a.push_back(Action(26, 5, 5, {}, u"/summon water", "ico_water", "Summon Water Spirit",
+                     "Call a spirit of the tide."));
+  a.push_back(Action(27, 5, 5, {7, 12}, u"/unsummon", "ico_unsummon", "Unsummon",
+                     "Send your spirit home."));
+  a.push_back(Action(28, 5, 5, {-2}, u"/\u0441\u0442\u043E\u043F", "ico_stop", "Stop",
+                     "Stop every summon."));
   a.push_back(Action(29, 0, 9, {-3}, u"/debug", "ico_debug", "Debug", "An unlisted category."));
-  a.push_back(Action(30, -1, -1, {-1, -2}, u"/gm", "ico_gm", "GM Tools", "Negative type and category."));
+  a.push_back(
+      Action(30, -1, -1, {-1, -2}, u"/gm", "ico_gm", "GM Tools", "Negative type and category."));
   a.push_back(Action(31, 0, 0, {}, u"", "", "", ""));
-  a.push_back(Action(32, 0, 1, {}, u"   ", "ico_blank", "Blank Command", "A command of blanks only."));
+  a.push_back(
+      Action(32, 0, 1, {}, u"   ", "ico_blank", "Blank Command", "A command of blanks only."));
   a.push_back(Action(-33, 7, 3, {-2}, u"/dance", "ico_dance", "Dance", "Dance\ta little."));
-  a.push_back(Action(34, 1, 1, {}, u"/charge", "ico_charge", "Charge", "\x01" "Charge up"));
+  a.push_back(Action(34, 1, 1, {}, u"/charge", "ico_charge", "Charge",
+                     "\x01"
+                     "Charge up"));
   a.back().desc_extension = '!';
-  a.push_back(Action(35, 1, 1, {}, u"/jump", "ico_jump", "Jump", "Jump; the command's length is odd."));
+  a.push_back(
+      Action(35, 1, 1, {}, u"/jump", "ico_jump", "Jump", "Jump; the command's length is odd."));
   a.back().cmd_odd = true;
   a.push_back(Action(36, 3, 3, {-2}, u"/shrug", "ico_shrug", "Shrug", "Shrug."));
-  a.push_back(Action(37, 3, 3, {-2}, u"/na\u00EFve", "ico_naive", "Na\xEFve", "An 8-bit name in Latin-1."));
-  a.push_back(Action(38, 2, 2, {}, u"/ready\u3000", "ico_ready", "Ready", "Ends in an ideographic space."));
+  a.push_back(
+      Action(37, 3, 3, {-2}, u"/na\u00EFve", "ico_naive", "Na\xEFve", "An 8-bit name in Latin-1."));
+  a.push_back(
+      Action(38, 2, 2, {}, u"/ready\u3000", "ico_ready", "Ready", "Ends in an ideographic space."));
   a.push_back(Action(39, 0, 1, {2147483647}, u"/max", "ico_max", "Max", "Largest secondary code."));
-  a.push_back(Action(40, 2147483647, 5, {-2147483647 - 1}, u"/min", "ico_min", "Min", "Smallest secondary code."));
+  a.push_back(Action(40, 2147483647, 5, {-2147483647 - 1}, u"/min", "ico_min", "Min",
+                     "Smallest secondary code."));
   return a;
 }
 

@@ -13,9 +13,9 @@ constexpr std::array<std::string_view, 24> kWords = {
     "sit",   "stand", "wave",   "bow",   "ride",   "summon", "spirit", "party",
     "fire",  "water", "attack", "guard", "follow", "stay",   "laugh",  "cheer",
     "dance", "rest",  "mount",  "call",  "shield", "storm",  "light",  "shadow"};
-constexpr std::array<std::u16string_view, 6> kForeign = {u"caf\u00E9", u"gr\u00FC\u00DFen",
-                                                         u"\u4E7E\u676F", u"\u0441\u0442\u043E\u043F",
-                                                         u"ol\u00E9", u"\u307E\u305F\u306D"};
+constexpr std::array<std::u16string_view, 6> kForeign = {
+    u"caf\u00E9", u"gr\u00FC\u00DFen",  u"\u4E7E\u676F", u"\u0441\u0442\u043E\u043F",
+    u"ol\u00E9",  u"\u307E\u305F\u306D"};
 
 class Drawer {
  public:
@@ -23,7 +23,9 @@ class Drawer {
 
   int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
   bool OneIn(int n) { return Between(1, n) == 1; }
-  std::string_view Word() { return kWords[static_cast<std::size_t>(Between(0, kWords.size() - 1))]; }
+  std::string_view Word() {
+    return kWords[static_cast<std::size_t>(Between(0, kWords.size() - 1))];
+  }
 
   std::string Words(int low, int high) {
     std::string text;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/env.h"
 #include "failure/failure.h"
+#include "platform/env.h"
 #include "util/copy_bytes.h"
 
 namespace a2t {

@@ -91,7 +91,7 @@ class PosixOutputFile final : public OutputFile {
     if (ftruncate(fd_, length) == 0 && lseek(fd_, length, SEEK_SET) == length) size_ = length;
   }
 
-  int fd_;         // -1 once closed
+  int fd_;          // -1 once closed
   off_t size_ = 0;  // bytes written since the file was created empty
 };
 

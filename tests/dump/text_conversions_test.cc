@@ -22,7 +22,12 @@ TEST(TrimBlanks, RemovesValuesUpTo0x20AtBothEndsOnly) {
       {"\x01\x1F\x20", ""},
       {"  a b  ", "a b"},
       {"\tx\0y\r\nz\t"s, "x\0y\r\nz"s},
-      {"\xA0" "a" "\xA0", "\xA0" "a" "\xA0"},
+      {"\xA0"
+       "a"
+       "\xA0",
+       "\xA0"
+       "a"
+       "\xA0"},
       {"\x7F\x7F", "\x7F\x7F"},
       {" \xFF ", "\xFF"},
       {"\x21", "\x21"},
@@ -52,8 +57,15 @@ TEST(DecimalText, IsPlainAsciiForEveryValue) {
     std::int32_t value;
     const char* text;
   } cases[] = {
-      {0, "0"},   {42, "42"},  {-1, "-1"},  {-5, "-5"}, {10, "10"}, {1000000000, "1000000000"},
-      {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}, {INT32_MIN + 1, "-2147483647"},
+      {0, "0"},
+      {42, "42"},
+      {-1, "-1"},
+      {-5, "-5"},
+      {10, "10"},
+      {1000000000, "1000000000"},
+      {INT32_MAX, "2147483647"},
+      {INT32_MIN, "-2147483648"},
+      {INT32_MIN + 1, "-2147483647"},
   };
   for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value).View(), c.text);
 }

@@ -1,9 +1,10 @@
+#include "dump/text_dump.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dump/text_dump.h"
 #include "failure/failure.h"
 #include "support/case_name.h"
 #include "support/dump_lines.h"
@@ -18,10 +19,10 @@ namespace {
 
 using namespace std::string_literals;
 using testing::EncodeFile;
-using testing::RecordSpec;
-using testing::RideRecord;
 using testing::FaultEnv;
 using testing::FaultPlan;
+using testing::RecordSpec;
+using testing::RideRecord;
 using testing::ScriptedEnv;
 
 // Loads the records into env and dumps them, through a platform stacked on
@@ -81,41 +82,60 @@ const std::string kEmpty = Line("0", "0", "[none]", "", "", "", "", "");
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextDumpLineTest,
-    ::testing::Values(
-        LineCase{"all zero", RecordSpec{}, kEmpty},
-        LineCase{"one common", With([](RecordSpec& r) { r.category2 = {-2}; }),
-                 Line("0", "0", "[none]", "common", "", "", "", "")},
-        LineCase{"riding 0 common", With([](RecordSpec& r) { r.category2 = {-1, 0, -2}; }),
-                 Line("0", "0", "[none]", "riding,0,common", "", "", "", "")},
-        LineCase{"summon", With([](RecordSpec& r) { r.category = 5; }),
-                 Line("0", "0", "[summon]", "", "", "", "", "")},
-        LineCase{"category 6", With([](RecordSpec& r) { r.category = 6; }),
-                 Line("0", "0", "6", "", "", "", "", "")},
-        LineCase{"category all bits", With([](RecordSpec& r) { r.category = -1; }),
-                 Line("0", "0", "-1", "", "", "", "", "")},
-        LineCase{"minus 3 code", With([](RecordSpec& r) { r.category2 = {-3, 5}; }),
-                 Line("0", "0", "[none]", "-3,5", "", "", "", "")},
-        LineCase{"negative numbers", With([](RecordSpec& r) { r.id = -5; r.type = INT32_MIN; }),
-                 Line("-5", "-2147483648", "[none]", "", "", "", "", "")},
-        LineCase{"blank texts", With([](RecordSpec& r) {
-                   r.name = "   ";
-                   r.icon = "\tico\t";
-                   r.desc = "\0\r\n"s;
-                   r.cmd = u"\t \0"s;
-                 }),
-                 Line("0", "0", "[none]", "", "", "ico", "", "")},
-        LineCase{"inner tab and crlf", With([](RecordSpec& r) { r.desc = " a\tb\r\nc "; }),
-                 Line("0", "0", "[none]", "", "", "", "", "a\tb\r\nc")},
-        LineCase{"zero byte in name", With([](RecordSpec& r) { r.name = "a\0b"s; }),
-                 Line("0", "0", "[none]", "", "", "", "a\0b"s, "")},
-        LineCase{"high bytes at ends", With([](RecordSpec& r) { r.icon = "\xA0i\x7F"; r.name = "\xFFn\xFF"; }),
-                 Line("0", "0", "[none]", "", "", "\xA0i\x7F", "\xFFn\xFF", "")},
-        LineCase{"extension byte then trimmed", With([](RecordSpec& r) { r.desc = "\x01" "AB"; r.desc_extension = 'C'; }),
-                 Line("0", "0", "[none]", "", "", "", "", "ABC")},
-        LineCase{"zero unit in command", With([](RecordSpec& r) { r.cmd = u"/a\0b"s; }),
-                 Line("0", "0", "[none]", "", "/a\0b"s, "", "", "")},
-        LineCase{"odd command length", With([](RecordSpec& r) { r.cmd = u"/go"; r.cmd_odd = true; }),
-                 Line("0", "0", "[none]", "", "/go", "", "", "")}),
+    ::testing::Values(LineCase{"all zero", RecordSpec{}, kEmpty},
+                      LineCase{"one common", With([](RecordSpec& r) { r.category2 = {-2}; }),
+                               Line("0", "0", "[none]", "common", "", "", "", "")},
+                      LineCase{"riding 0 common", With([](RecordSpec& r) {
+                                 r.category2 = {-1, 0, -2};
+                               }),
+                               Line("0", "0", "[none]", "riding,0,common", "", "", "", "")},
+                      LineCase{"summon", With([](RecordSpec& r) { r.category = 5; }),
+                               Line("0", "0", "[summon]", "", "", "", "", "")},
+                      LineCase{"category 6", With([](RecordSpec& r) { r.category = 6; }),
+                               Line("0", "0", "6", "", "", "", "", "")},
+                      LineCase{"category all bits", With([](RecordSpec& r) { r.category = -1; }),
+                               Line("0", "0", "-1", "", "", "", "", "")},
+                      LineCase{"minus 3 code", With([](RecordSpec& r) {
+                                 r.category2 = {-3, 5};
+                               }),
+                               Line("0", "0", "[none]", "-3,5", "", "", "", "")},
+                      LineCase{"negative numbers", With([](RecordSpec& r) {
+                                 r.id = -5;
+                                 r.type = INT32_MIN;
+                               }),
+                               Line("-5", "-2147483648", "[none]", "", "", "", "", "")},
+                      LineCase{"blank texts", With([](RecordSpec& r) {
+                                 r.name = "   ";
+                                 r.icon = "\tico\t";
+                                 r.desc = "\0\r\n"s;
+                                 r.cmd = u"\t \0"s;
+                               }),
+                               Line("0", "0", "[none]", "", "", "ico", "", "")},
+                      LineCase{"inner tab and crlf",
+                               With([](RecordSpec& r) { r.desc = " a\tb\r\nc "; }),
+                               Line("0", "0", "[none]", "", "", "", "", "a\tb\r\nc")},
+                      LineCase{"zero byte in name", With([](RecordSpec& r) { r.name = "a\0b"s; }),
+                               Line("0", "0", "[none]", "", "", "", "a\0b"s, "")},
+                      LineCase{"high bytes at ends", With([](RecordSpec& r) {
+                                 r.icon = "\xA0i\x7F";
+                                 r.name = "\xFFn\xFF";
+                               }),
+                               Line("0", "0", "[none]", "", "", "\xA0i\x7F", "\xFFn\xFF", "")},
+                      LineCase{"extension byte then trimmed", With([](RecordSpec& r) {
+                                 r.desc =
+                                     "\x01"
+                                     "AB";
+                                 r.desc_extension = 'C';
+                               }),
+                               Line("0", "0", "[none]", "", "", "", "", "ABC")},
+                      LineCase{"zero unit in command",
+                               With([](RecordSpec& r) { r.cmd = u"/a\0b"s; }),
+                               Line("0", "0", "[none]", "", "/a\0b"s, "", "", "")},
+                      LineCase{"odd command length", With([](RecordSpec& r) {
+                                 r.cmd = u"/go";
+                                 r.cmd_odd = true;
+                               }),
+                               Line("0", "0", "[none]", "", "/go", "", "", "")}),
     testing::CaseName());
 
 TEST(TextDump, ACommandThatTheInputCutsShortShowsWhatArrived) {
@@ -141,8 +161,8 @@ TEST(TextDump, TheDumpIsItsLinesInTableOrderWrittenInWholeBlocks) {
     RecordSpec r = RideRecord(i);
     r.name = std::string(static_cast<std::size_t>(i), 'n');
     records.push_back(r);
-    expected += Line(std::to_string(i), "2", "[pet]", "riding,3", "/ride", "ico_ride",
-                     r.name, "Mount up.");
+    expected +=
+        Line(std::to_string(i), "2", "[pet]", "riding,3", "/ride", "ico_ride", r.name, "Mount up.");
   }
   ScriptedEnv env;
   EXPECT_EQ(Dump(records, env), expected);

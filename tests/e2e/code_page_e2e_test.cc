@@ -58,11 +58,11 @@ TEST(WindowsCodePage, CommandsAreWrittenInTheAnsiCodePage) {
   ExpectSuccess(RunProgram(dir.path()));
   const std::string lacking = Ansi(u"\u4E7E\u676F");
   EXPECT_EQ(lacking, "??");
-  EXPECT_EQ(ReadFile(dir.File(kOutput)),
-            RideLine(1200) +
-                DumpLine("-5", "0", "[none]", "", "/caf\xE9 " + lacking + "\0!"s, "", "Na\xEFve",
-                         "") +
-                DumpLine("0", "0", "[none]", "", "", "", "", ""));
+  EXPECT_EQ(
+      ReadFile(dir.File(kOutput)),
+      RideLine(1200) +
+          DumpLine("-5", "0", "[none]", "", "/caf\xE9 " + lacking + "\0!"s, "", "Na\xEFve", "") +
+          DumpLine("0", "0", "[none]", "", "", "", "", ""));
 }
 
 // The report goes to the console in the OEM code page: é (E9 in code page
@@ -134,8 +134,10 @@ TEST_F(Latin1Locale, CommandsAreWrittenInTheLocalesCharacterSet) {
   r.name = "Na\xEFve";  // 8-bit texts pass through unchanged
   WriteFile(dir.File(kInput), EncodeFile(1, {r}));
   ExpectSuccess(RunProgram(dir.path(), options_));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)),
-            DumpLine("0", "0", "[none]", "", "/caf\xE9 ?" "?x ? \xFF", "", "Na\xEFve", ""));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), DumpLine("0", "0", "[none]", "",
+                                                  "/caf\xE9 ?"
+                                                  "?x ? \xFF",
+                                                  "", "Na\xEFve", ""));
 }
 
 TEST_F(Latin1Locale, ALongNonAsciiCommandIsConvertedWhole) {
@@ -158,12 +160,13 @@ TEST_F(Latin1Locale, TagCharactersLeaveNoTrace) {
 TEST(UnknownCharacterSet, EveryCharacterBeyondAsciiIsAQuestionMark) {
   TempDir maps;
   const std::string charmap = maps.File("A2T-UNKNOWN-SET");
-  const std::string command = "zcat /usr/share/i18n/charmaps/ISO-8859-1.gz | sed -e "
-                              "'s/^<code_set_name> .*/<code_set_name> A2T-UNKNOWN-SET/' -e "
-                              "'/^% alias/d' >" + charmap + " 2>/dev/null";
-  const auto options = std::system(command.c_str()) == 0
-                           ? TestLocales::Options("en_US", charmap)
-                           : std::nullopt;
+  const std::string command =
+      "zcat /usr/share/i18n/charmaps/ISO-8859-1.gz | sed -e "
+      "'s/^<code_set_name> .*/<code_set_name> A2T-UNKNOWN-SET/' -e "
+      "'/^% alias/d' >" +
+      charmap + " 2>/dev/null";
+  const auto options =
+      std::system(command.c_str()) == 0 ? TestLocales::Options("en_US", charmap) : std::nullopt;
   if (!options) GTEST_SKIP() << "localedef could not build a locale from " << charmap;
   EXPECT_EQ(DumpOfCommands(*options, {u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF!"}),
             CommandLine("/caf? ??x ? ?!"));
@@ -182,8 +185,8 @@ class StatefulCharacterSet : public ::testing::TestWithParam<StatefulSet> {
   void SetUp() override {
     const auto options = TestLocales::Options(GetParam().source, GetParam().charmap);
     if (!options) {
-      GTEST_SKIP() << "localedef could not build " << GetParam().source << "."
-                   << GetParam().charmap << " (is it installed?)";
+      GTEST_SKIP() << "localedef could not build " << GetParam().source << "." << GetParam().charmap
+                   << " (is it installed?)";
     }
     options_ = *options;
   }
@@ -211,8 +214,8 @@ TEST_P(StatefulCharacterSet, EveryCommandComesOutWhole) {
   // Each set holds back some of these (Ê in BIG5-HKSCS, か in the JIS X 0213
   // sets), at a command's end, before its partner, or before another one.
   const std::vector<std::u16string> commands = {
-      u"x\u00CA", u"x\u304B", u"\u00CA", u"\u304B\u00CA\u304B", u"plain", u"\u00CA\u030C!",
-      u"\u304B",  u"end"};
+      u"x\u00CA", u"x\u304B",       u"\u00CA", u"\u304B\u00CA\u304B",
+      u"plain",   u"\u00CA\u030C!", u"\u304B", u"end"};
   std::string expected;
   for (const std::u16string& cmd : commands) expected += CommandLine(Whole(cmd));
   EXPECT_EQ(DumpOfCommands(options_, commands), expected);
@@ -220,9 +223,9 @@ TEST_P(StatefulCharacterSet, EveryCommandComesOutWhole) {
 
 TEST_P(StatefulCharacterSet, ACharacterThatTheSetLacksIsAQuestionMarkInItsPlace) {
   // U+0E01, a Thai letter, is in none of them.
-  EXPECT_EQ(DumpOfCommands(options_, {u"\u00CA\u0E01y", u"x\u304B\u0E01"}),
-            CommandLine(Whole(u"\u00CA") + "?" + Whole(u"y")) +
-                CommandLine(Whole(u"x\u304B") + "?"));
+  EXPECT_EQ(
+      DumpOfCommands(options_, {u"\u00CA\u0E01y", u"x\u304B\u0E01"}),
+      CommandLine(Whole(u"\u00CA") + "?" + Whole(u"y")) + CommandLine(Whole(u"x\u304B") + "?"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, StatefulCharacterSet,

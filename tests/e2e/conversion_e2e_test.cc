@@ -88,8 +88,8 @@ TEST(Conversion, AFailedLoadLeavesAnEarlierDumpAsItWasOrMakesNone) {
       {"\xFF\xFF\xFF\x7F", "ERangeError"},
   };
   for (const auto& c : cases) {
-    for (const std::optional<std::string>& earlier : {std::optional<std::string>("earlier dump\r\n"),
-                                                     std::optional<std::string>()}) {
+    for (const std::optional<std::string>& earlier :
+         {std::optional<std::string>("earlier dump\r\n"), std::optional<std::string>()}) {
       TempDir dir;
       if (c.input) WriteFile(dir.File(kInput), *c.input);
       if (earlier) WriteFile(dir.File(kOutput), *earlier);
@@ -118,8 +118,8 @@ TEST(Conversion, AnInputThatIsADirectoryCannotBeOpened) {
 TEST(Conversion, AnInputHeldOpenElsewhereCannotBeOpened) {
   TempDir dir;
   WriteFile(dir.File(kInput), Rides(1).first);
-  const HANDLE held = CreateFileA(dir.File(kInput).c_str(), GENERIC_READ, 0, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE held = CreateFileA(dir.File(kInput).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const RunResult r = RunProgram(dir.path());
   CloseHandle(held);
@@ -193,8 +193,8 @@ TEST(Conversion, AMaximalRecordIsConvertedWhole) {
   WriteFile(dir.File(kInput), EncodeFile(2, {r, r}));
   const RunResult result = RunProgram(dir.path());
   ExpectSuccess(result);
-  const std::string line = DumpLine("0", "0", "[none]", codes, std::string(65535, 'c'),
-                                    r.icon, r.name, std::string(254, 'D') + "E");
+  const std::string line = DumpLine("0", "0", "[none]", codes, std::string(65535, 'c'), r.icon,
+                                    r.name, std::string(254, 'D') + "E");
   EXPECT_EQ(ReadFile(dir.File(kOutput)), line + line);
   RecordProperty("seconds", std::to_string(result.seconds));
 }

@@ -32,8 +32,12 @@ inline std::string CommandLine(const std::string& cmd) {
 }
 
 // The bundled sample and its dump.
-inline std::string SampleInput() { return ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.dat").value(); }
-inline std::string SampleDump() { return ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.txt").value(); }
+inline std::string SampleInput() {
+  return ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.dat").value();
+}
+inline std::string SampleDump() {
+  return ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.txt").value();
+}
 
 // The report's message when the input in dir cannot be opened.
 inline std::string OpenFailureMessage(const TempDir& dir, SystemError why) {

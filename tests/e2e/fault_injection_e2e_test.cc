@@ -17,7 +17,6 @@ namespace {
 const char kModule[] = "actionname2txt_faulty";
 const std::string kEarlierDump = "an earlier dump\r\n";
 
-
 struct Tally {
   std::size_t allocations = 0;
   std::size_t allocations_at_dump = 0;

@@ -34,9 +34,10 @@ TEST(ShortOfMemory, EveryRunEndsInTheDumpOrTheReport) {
   bool loaded = false;
   std::optional<std::uint64_t> first_success;
   int reports = 0;
-  for (std::uint64_t limit = 1024 * 1024; !first_success || limit <= *first_success + kPastFirstSuccess;
-       limit += kStep) {
-    ASSERT_LT(limit, std::uint64_t{256} << 20) << "no limit below 256 MiB let the conversion succeed";
+  for (std::uint64_t limit = 1024 * 1024;
+       !first_success || limit <= *first_success + kPastFirstSuccess; limit += kStep) {
+    ASSERT_LT(limit, std::uint64_t{256} << 20)
+        << "no limit below 256 MiB let the conversion succeed";
     SCOPED_TRACE("address-space limit " + std::to_string(limit / 1024) + " KiB");
     WriteFile(dir.File(kOutput), "earlier dump\r\n");
     RunOptions options;

@@ -12,10 +12,18 @@ TEST(InOutErrorMessage, NamesTheKnownCodesAndNumbersTheRest) {
     std::int32_t code;
     const char* message;
   } cases[] = {
-      {2, "File not found"},       {3, "Invalid filename"},     {4, "Too many open files"},
-      {5, "File access denied"},   {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"}, {0, "I/O error 0"},       {32, "I/O error 32"},
-      {105, "I/O error 105"},      {-11, "I/O error -11"},      {INT32_MIN, "I/O error -2147483648"},
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {0, "I/O error 0"},
+      {32, "I/O error 32"},
+      {105, "I/O error 105"},
+      {-11, "I/O error -11"},
+      {INT32_MIN, "I/O error -2147483648"},
   };
   for (const auto& c : cases) EXPECT_EQ(InOutErrorMessage(c.code), c.message) << c.code;
 }

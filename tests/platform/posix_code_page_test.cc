@@ -37,12 +37,8 @@ TEST(AppendAsciiOrQuestionMarks, KeepsAsciiAndMarksEveryOtherCharacterOnce) {
     std::u16string in;
     std::string out;
   } cases[] = {
-      {u"/ride", "/ride"},
-      {u"a\0\x7F"s, "a\0\x7F"s},
-      {u"caf\u00E9\x80", "caf??"},
-      {u"\U0001F600!", "?!"},
-      {u"\xD800\xD800\xDC00", "??"},
-      {u"\xDC00x\xD800", "?x?"},
+      {u"/ride", "/ride"},    {u"a\0\x7F"s, "a\0\x7F"s},     {u"caf\u00E9\x80", "caf??"},
+      {u"\U0001F600!", "?!"}, {u"\xD800\xD800\xDC00", "??"}, {u"\xDC00x\xD800", "?x?"},
   };
   for (const auto& c : cases) {
     std::string out = "kept:";

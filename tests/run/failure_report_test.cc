@@ -40,8 +40,8 @@ TEST(FailureReportText, FillsTheTemplateWithAClosingFullStop) {
       {std::string("\0", 1), ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Report(c.message), "Exception EKind in module prog at 00001A2B.\r\n" +
-                                     c.second_line + "\r\n")
+    EXPECT_EQ(Report(c.message),
+              "Exception EKind in module prog at 00001A2B.\r\n" + c.second_line + "\r\n")
         << c.message;
   }
 }

@@ -12,8 +12,8 @@
 namespace a2t::testing {
 
 inline std::string DumpLine(std::string_view id, std::string_view type, std::string_view category,
-                            std::string_view category2, std::string_view cmd,
-                            std::string_view icon, std::string_view name, std::string_view desc) {
+                            std::string_view category2, std::string_view cmd, std::string_view icon,
+                            std::string_view name, std::string_view desc) {
   std::string line;
   for (const std::string_view piece :
        {std::string_view("action_begin\tid="), id, std::string_view("\ttype="), type,

@@ -24,8 +24,7 @@ constexpr uid_t kNobody = 65534;
 
 // Both streams go to pipes: a file-size limit set for the child must not
 // apply to them.
-[[noreturn]] void ExecProgram(const std::string& dir, const RunOptions& options, int out,
-                              int err) {
+[[noreturn]] void ExecProgram(const std::string& dir, const RunOptions& options, int out, int err) {
   if (dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
   if (chdir(dir.c_str()) != 0) _exit(126);
   for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},

@@ -18,8 +18,9 @@ struct RecordSpec {
   std::vector<std::int32_t> category2;
   std::string name;
   std::string icon;
-  std::string desc;                       // the DescLen stored bytes
-  std::optional<char> desc_extension;     // written after desc; belongs there when desc starts with 0x01
+  std::string desc;  // the DescLen stored bytes
+  std::optional<char>
+      desc_extension;  // written after desc; belongs there when desc starts with 0x01
   std::u16string cmd;
   bool cmd_odd = false;  // CmdBytes one more than the command's bytes
 };

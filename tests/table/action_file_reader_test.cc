@@ -1,3 +1,5 @@
+#include "table/action_file_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "support/fault_env.h"
 #include "support/scripted_env.h"
 #include "support/table_bytes.h"
-#include "table/action_file_reader.h"
 #include "table/action_table.h"
 
 namespace a2t {
@@ -39,8 +40,8 @@ constexpr int kAddressBits = 8 * sizeof(void*);
 bool IsPristine(const TActionEntry& e) {
   return e.FirstWord == 0 && e.Id == 0 && e.ActionType == 0 && e.Category == 0 &&
          e.Category2Count == 0 && e.Category2.empty() && e.NameLen == 0 && e.Name.empty() &&
-         e.IconLen == 0 && e.Icon.empty() && e.DescLen == 0 && e.Desc.empty() &&
-         e.CmdBytes == 0 && e.Cmd.size == 0;
+         e.IconLen == 0 && e.Icon.empty() && e.DescLen == 0 && e.Desc.empty() && e.CmdBytes == 0 &&
+         e.Cmd.size == 0;
 }
 
 class ReaderTest : public ::testing::Test {
@@ -144,7 +145,7 @@ TEST_F(ReaderTest, TrailingBytesAreIgnored) {
 TEST_F(ReaderTest, ANumberCutByTheEndKeepsTheBytesThatArrivedAsItsLowBytes) {
   std::string bytes = Bytes({1, 0, 0, 0});
   AppendU32(bytes, 0x11111111);  // FirstWord
-  bytes += Bytes({0x34, 0x12});   // Id cut after two bytes
+  bytes += Bytes({0x34, 0x12});  // Id cut after two bytes
   TActionNameFile& t = Load(bytes);
   ASSERT_EQ(t.Entries.size, 1u);
   EXPECT_EQ(t.Entries.data[0].FirstWord, 0x11111111u);
@@ -178,9 +179,9 @@ TEST_F(ReaderTest, ListsAndStringsCutByTheEndKeepTheirStoredSizes) {
 TEST_F(ReaderTest, ACommandCutByTheEndIsSizedFromCmdBytesAndFilledAsFarAsTheInputWent) {
   std::string bytes = Bytes({1, 0, 0, 0});
   bytes += std::string(16, '\0');  // FirstWord, Id, ActionType, Category
-  bytes += Bytes({0, 0, 0, 0});     // no codes, name, icon, description
-  AppendU32(bytes, 0xFFFFFFFF);     // CmdBytes
-  bytes += Bytes({'A', 0, 'B'});    // one code unit and half of the next
+  bytes += Bytes({0, 0, 0, 0});    // no codes, name, icon, description
+  AppendU32(bytes, 0xFFFFFFFF);    // CmdBytes
+  bytes += Bytes({'A', 0, 'B'});   // one code unit and half of the next
   if constexpr (kAddressBits < 64) {
     env_.input = bytes;
     EXPECT_THROW(LoadFromFile(table_, env_, "x"), EOutOfMemory) << "4 GiB in a 32-bit process";
@@ -224,12 +225,22 @@ TEST_P(DescTest, ExtensionByteFollowsOnlyALeading01) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DescTest,
-    ::testing::Values(
-        DescCase{"leading 01 takes 43", "\x01" "AB", "C" "\x02\x00\x00\x00", "\x01" "ABC", 2},
-        DescCase{"lone 01 takes next", "\x01", "Z" "\x04\x00\x00\x00", "\x01Z", 4},
-        DescCase{"01 not first", "A\x01", std::string("\x06\x00\x00\x00", 4), "A\x01", 6},
-        DescCase{"empty", "", std::string("\x08\x00\x00\x00", 4), "", 8},
-        DescCase{"extension cut by end", "\x01", "", std::string("\x01\x00", 2), 0}),
+    ::testing::Values(DescCase{"leading 01 takes 43",
+                               "\x01"
+                               "AB",
+                               "C"
+                               "\x02\x00\x00\x00",
+                               "\x01"
+                               "ABC",
+                               2},
+                      DescCase{"lone 01 takes next", "\x01",
+                               "Z"
+                               "\x04\x00\x00\x00",
+                               "\x01Z", 4},
+                      DescCase{"01 not first", "A\x01", std::string("\x06\x00\x00\x00", 4), "A\x01",
+                               6},
+                      DescCase{"empty", "", std::string("\x08\x00\x00\x00", 4), "", 8},
+                      DescCase{"extension cut by end", "\x01", "", std::string("\x01\x00", 2), 0}),
     testing::CaseName());
 
 TEST_F(ReaderTest, AnOddCmdBytesLeavesItsLastByteToTheNextRecord) {

@@ -30,8 +30,8 @@ struct Request {
 TEST(Arena, PacksMixedRequestsByTheirOwnAlignment) {
   ScriptedEnv env;
   Arena arena(env);
-  const std::vector<Request> pattern = {{1, 1}, {3, 1}, {6, 2}, {8, 4}, {136, 8}, {17, 1},
-                                        {2, 2}, {5, 1}, {12, 4}, {0, 1},  {255, 1}, {9, 16}};
+  const std::vector<Request> pattern = {{1, 1}, {3, 1}, {6, 2},  {8, 4}, {136, 8}, {17, 1},
+                                        {2, 2}, {5, 1}, {12, 4}, {0, 1}, {255, 1}, {9, 16}};
   std::vector<std::pair<char*, std::size_t>> taken;
   std::size_t requested = 0;
   for (int round = 0; round < 2000; ++round) {
