@@ -2,6 +2,7 @@
 #ifndef ACTIONNAME2TXT_DUMP_TEXT_CONVERSIONS_H_
 #define ACTIONNAME2TXT_DUMP_TEXT_CONVERSIONS_H_
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,8 +20,8 @@ class ShortText {
   static constexpr std::size_t kCapacity = 11;
 
   constexpr ShortText() = default;
-  explicit constexpr ShortText(std::string_view s)  // s.size() <= kCapacity
-      : size_(static_cast<std::uint8_t>(s.size())) {
+  explicit constexpr ShortText(std::string_view s) : size_(static_cast<std::uint8_t>(s.size())) {
+    assert(s.size() <= kCapacity);
     for (std::size_t i = 0; i < s.size(); ++i) chars_[kCapacity - s.size() + i] = s[i];
   }
 

@@ -1,5 +1,7 @@
 #include "dump/text_file.h"
 
+#include <cassert>
+
 namespace a2t {
 
 void TextFile::Rewrite() {
@@ -10,6 +12,7 @@ void TextFile::Rewrite() {
 }
 
 void TextFile::WriteBlock(const char* block, std::size_t n) {
+  assert(file_ != nullptr && pending_ == platform::kIoOk);
   const platform::IoCode code = file_->Write(block, n);
   if (code != platform::kIoOk) pending_ = code;
 }
@@ -31,6 +34,7 @@ void TextFile::WriteFillingTheBuffer(std::string_view bytes) {
 }
 
 void TextFile::Close() {
+  assert(file_ != nullptr && pending_ == platform::kIoOk);
   if (used_ > 0) {
     const std::size_t n = used_;
     used_ = 0;

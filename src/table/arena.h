@@ -4,6 +4,8 @@
 #ifndef ACTIONNAME2TXT_TABLE_ARENA_H_
 #define ACTIONNAME2TXT_TABLE_ARENA_H_
 
+#include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,10 +23,11 @@ class Arena {
   // bytes of zeroed memory at a multiple of align (a power of two, at most
   // alignof(std::max_align_t)), valid until the arena is destroyed. Raises
   // EOutOfMemory when it cannot be had. A large request gets a block of its
-  // own, so pages that are never written are never committed. Requests are
-  // packed by their own alignment: text needs none, and most of the table's
-  // strings are a few dozen bytes.
+  // own, whose pages take memory only as they are written (perhaps a command
+  // that the input never fills). Requests are packed by their own alignment:
+  // text needs none, and most of the table's strings are a few dozen bytes.
   void* AllocateZeroed(std::size_t bytes, std::size_t align) {
+    assert(std::has_single_bit(align) && align <= alignof(std::max_align_t));
     const std::size_t pad = -reinterpret_cast<std::uintptr_t>(cursor_) & (align - 1);
     if (bytes <= kOwnBlockAbove && bytes + pad <= left_) {  // most requests: room in the block
       char* result = cursor_ + pad;

@@ -3,6 +3,7 @@
 #ifndef ACTIONNAME2TXT_TABLE_INPUT_BUFFER_H_
 #define ACTIONNAME2TXT_TABLE_INPUT_BUFFER_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,7 +37,10 @@ class InputBuffer {
   // The bytes read but not yet taken, for a reader that can use them where
   // they are; Skip(n) then takes n of them, n <= Buffered().size().
   std::span<const std::uint8_t> Buffered() const { return {buf_.get() + pos_, end_ - pos_}; }
-  void Skip(std::size_t n) { pos_ += n; }
+  void Skip(std::size_t n) {
+    assert(n <= end_ - pos_);
+    pos_ += n;
+  }
 
  private:
   std::size_t TakeAcrossRefills(void* dst, std::size_t n);

@@ -2,7 +2,9 @@
 #ifndef ACTIONNAME2TXT_UTIL_COPY_BYTES_H_
 #define ACTIONNAME2TXT_UTIL_COPY_BYTES_H_
 
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace a2t {
@@ -15,6 +17,8 @@ namespace a2t {
 inline void CopyBytes(void* dst, const void* src, std::size_t n) {
   auto* d = static_cast<char*>(dst);
   const auto* s = static_cast<const char*>(src);
+  assert(n == 0 || reinterpret_cast<std::uintptr_t>(d) + n <= reinterpret_cast<std::uintptr_t>(s) ||
+         reinterpret_cast<std::uintptr_t>(s) + n <= reinterpret_cast<std::uintptr_t>(d));
   if (n > 32) {
     for (std::size_t at = 0; at < n - 32; at += 32) std::memcpy(d + at, s + at, 32);
     std::memcpy(d + n - 32, s + n - 32, 32);
