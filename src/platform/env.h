@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/code_location.h"
+
 namespace a2t::platform {
 
 // I/O error codes in the Windows numbering that the report's message table
@@ -48,13 +50,6 @@ struct OpenedInput {
 struct OpenedOutput {
   std::unique_ptr<OutputFile> file;  // null when the open failed
   IoCode code = kIoOk;
-};
-
-// Where a code address lies: the file name of its module (no directory) and
-// the address's offset within that module.
-struct CodeLocation {
-  char module_name[261] = {};
-  std::uintptr_t offset = 0;
 };
 
 class Env {

@@ -180,20 +180,17 @@ void PosixEnv::WillWrite(void* memory, std::size_t bytes) {
 #endif
 }
 
-// Copies the part of path after its last '/' into out.
-void CopyBaseName(const char* path, char (&out)[sizeof(CodeLocation::module_name)]) {
+// The part of path after its last '/'.
+const char* BaseName(const char* path) {
   const char* slash = std::strrchr(path, '/');
-  const char* base = slash != nullptr ? slash + 1 : path;
-  const std::size_t n = std::min(std::strlen(base), sizeof out - 1);
-  std::memcpy(out, base, n);
-  out[n] = '\0';
+  return slash != nullptr ? slash + 1 : path;
 }
 
 // The path that the program was started by, as the kernel recorded it at
 // exec: there even without /proc, and the same after the file is deleted.
-void CopyExecutableName(char (&out)[sizeof(CodeLocation::module_name)]) {
+const char* ExecutableName() {
   const auto* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  CopyBaseName(path != nullptr ? path : "", out);
+  return BaseName(path != nullptr ? path : "");
 }
 
 CodeLocation PosixEnv::LocateCode(const void* address) {
@@ -203,21 +200,16 @@ CodeLocation PosixEnv::LocateCode(const void* address) {
   const bool found =
       address != nullptr && dladdr(address, &module) != 0 && module.dli_fbase != nullptr;
   if (!found) {
-    CopyExecutableName(where.module_name);
-    const auto raw = reinterpret_cast<std::uintptr_t>(address);
-    where.offset = raw == 0 ? 0 : raw - 0x1000;
+    where.SetModuleName(ExecutableName());
+    where.SetOutsideAnyModule(address);
     return where;
   }
   where.offset = reinterpret_cast<std::uintptr_t>(address) -
                  reinterpret_cast<std::uintptr_t>(module.dli_fbase);
-  const bool in_executable =
-      dladdr(reinterpret_cast<const void*>(&CopyExecutableName), &self) != 0 &&
-      self.dli_fbase == module.dli_fbase;
-  if (in_executable || module.dli_fname == nullptr) {
-    CopyExecutableName(where.module_name);
-  } else {
-    CopyBaseName(module.dli_fname, where.module_name);
-  }
+  const bool in_executable = dladdr(reinterpret_cast<const void*>(&ExecutableName), &self) != 0 &&
+                             self.dli_fbase == module.dli_fbase;
+  const bool named = !in_executable && module.dli_fname != nullptr;
+  where.SetModuleName(named ? BaseName(module.dli_fname) : ExecutableName());
   return where;
 }
 

@@ -88,13 +88,6 @@ const char* BaseName(const char* path) {
   return base;
 }
 
-void CopyName(const char* path, char (&out)[sizeof(CodeLocation::module_name)]) {
-  const char* base = BaseName(path);
-  const std::size_t n = std::min(std::strlen(base), sizeof out - 1);
-  std::memcpy(out, base, n);
-  out[n] = '\0';
-}
-
 class Win32Env final : public Env {
  public:
   // The command text's code page is the thread's, named at each conversion.
@@ -167,15 +160,14 @@ class Win32Env final : public Env {
     if (address != nullptr && VirtualQuery(address, &region, sizeof region) != 0 &&
         region.State == MEM_COMMIT &&
         GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), path, MAX_PATH) != 0) {
-      CopyName(path, where.module_name);
+      where.SetModuleName(BaseName(path));
       where.offset = reinterpret_cast<std::uintptr_t>(address) -
                      reinterpret_cast<std::uintptr_t>(region.AllocationBase);
       return where;
     }
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    CopyName(path, where.module_name);
-    const auto raw = reinterpret_cast<std::uintptr_t>(address);
-    where.offset = raw == 0 ? 0 : raw - 0x1000;
+    where.SetModuleName(BaseName(path));
+    where.SetOutsideAnyModule(address);
     return where;
   }
 
