@@ -2,34 +2,15 @@
 // Each piece is written as soon as it is made, and every write is checked.
 #include "dump/text_dump.h"
 
-#include <cassert>
 #include <string>
 #include <string_view>
 
 #include "dump/labels.h"
 #include "dump/text_conversions.h"
 #include "dump/text_file.h"
-#include "util/copy_bytes.h"
 
 namespace a2t {
 namespace {
-
-// Joins a key and a short text into one write without touching the heap.
-class Joined {
- public:
-  Joined& operator<<(std::string_view s) {
-    assert(s.size() <= sizeof chars_ - size_);
-    CopyBytes(chars_ + size_, s.data(), s.size());
-    size_ += s.size();
-    return *this;
-  }
-  Joined& operator<<(const ShortText& s) { return *this << s.View(); }
-  std::string_view View() const { return {chars_, size_}; }
-
- private:
-  char chars_[32];  // room for the longest join: a key of 12 bytes and an 11-byte text
-  std::size_t size_ = 0;
-};
 
 std::string_view View(const AnsiText& text) { return {text.data, text.size}; }
 
@@ -40,9 +21,9 @@ class LineWriter {
   // The line's ten items in order, a tab before each but the first.
   void WriteLine(const TActionEntry& e) {
     Put("action_begin");
-    Short("\tid=", DecimalText(e.Id));
-    Short("\ttype=", DecimalText(e.ActionType));
-    Short("\tcategory=", CategoryLabel(e.Category));
+    Item("\tid=", DecimalText(e.Id).View());
+    Item("\ttype=", DecimalText(e.ActionType).View());
+    Item("\tcategory=", CategoryLabel(e.Category).View());
     Codes("\tcategory2={", e.Category2, "}");
     Bracketed("\tcmd=[", Command(e.Cmd), "]");
     Bracketed("\ticon=[", TrimBlanks(View(e.Icon)), "]");
@@ -54,7 +35,10 @@ class LineWriter {
  private:
   void Put(std::string_view bytes) { out_.CheckedWrite(bytes); }
 
-  void Short(std::string_view key, const ShortText& text) { Put((Joined() << key << text).View()); }
+  void Item(std::string_view key, std::string_view value) {
+    Put(key);
+    Put(value);
+  }
 
   void Bracketed(std::string_view open, std::string_view text, std::string_view close) {
     Put(open);
@@ -65,10 +49,9 @@ class LineWriter {
   // The labels of the codes in list order, a comma between each two.
   void Codes(std::string_view open, const CodeList& codes, std::string_view close) {
     Put(open);
-    std::string_view separator;
-    for (const std::int32_t code : codes) {
-      Put((Joined() << separator << Category2Label(code)).View());
-      separator = ",";
+    for (const std::int32_t* code = codes.begin(); code != codes.end(); ++code) {
+      if (code != codes.begin()) Put(",");
+      Put(Category2Label(*code).View());
     }
     Put(close);
   }

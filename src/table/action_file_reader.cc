@@ -123,51 +123,48 @@ class FieldReader {
 
 // Walks a record over bytes without storing anything, to find whether bytes
 // hold all of it. Lengths come from the bytes; the entry walked is scratch.
+// The walk goes on past the end of bytes, reading nothing there.
 class RecordMeasure {
  public:
-  explicit RecordMeasure(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit RecordMeasure(std::span<const std::uint8_t> bytes)
+      : bytes_(bytes.data()), size_(bytes.size()) {}
 
   // The record's length, or 0 when bytes end inside it.
-  std::size_t Length() const { return whole_ ? at_ : 0; }
+  std::size_t Length() const { return at_ <= size_ ? static_cast<std::size_t>(at_) : 0; }
 
+  // The scratch entry's value is not read, so that the compiler can drop
+  // the entry altogether.
   template <class Int>
-  Int Number(Int value) {
-    if (Has(sizeof(Int))) std::memcpy(&value, bytes_.data() + at_, sizeof(Int));
-    Skip(sizeof(Int));
+  Int Number(Int) {
+    Int value = 0;
+    if (at_ + sizeof(Int) <= size_) std::memcpy(&value, bytes_ + at_, sizeof(Int));
+    at_ += sizeof(Int);
     return value;
   }
 
   template <class T, class Size>
   void Counted(std::uint8_t&, CountedRun<T, Size>&) {
-    if (!Has(1)) return Fail();
-    Skip(1 + sizeof(T) * bytes_[at_]);
+    at_ += 1 + sizeof(T) * Byte();
   }
 
   void Description(std::uint8_t&, AnsiText&) {
-    if (!Has(1)) return Fail();
-    const std::size_t length = bytes_[at_];
-    Skip(1);
-    const bool extension = length > 0 && Has(1) && bytes_[at_] == 0x01;
-    Skip(length + (extension ? 1 : 0));
+    const std::size_t length = Byte();
+    ++at_;
+    const bool extension = length > 0 && Byte() == 0x01;
+    at_ += length + (extension ? 1 : 0);
   }
 
-  void Command(std::uint32_t cmd_bytes, WideText&) { Skip(cmd_bytes & ~std::uint32_t{1}); }
+  void Command(std::uint32_t cmd_bytes, WideText&) { at_ += cmd_bytes & ~std::uint32_t{1}; }
 
  private:
-  // Compared with what is left, not added: a 32-bit size_t could wrap.
-  bool Has(std::size_t n) const { return whole_ && n <= bytes_.size() - at_; }
-  void Skip(std::size_t n) {
-    if (Has(n)) {
-      at_ += n;
-    } else {
-      Fail();
-    }
-  }
-  void Fail() { whole_ = false; }
+  // The byte at the walk's place, or 0 past the end of bytes.
+  std::size_t Byte() const { return at_ < size_ ? bytes_[at_] : 0; }
 
-  std::span<const std::uint8_t> bytes_;
-  std::size_t at_ = 0;  // bytes_[0, at_) are the record's so far; at_ <= bytes_.size()
-  bool whole_ = true;
+  const std::uint8_t* bytes_;
+  std::uint64_t size_;
+  // The record's length so far; 64 bits, as a command's length alone may
+  // reach 4 GiB, past what a 32-bit size_t holds.
+  std::uint64_t at_ = 0;
 };
 
 std::size_t WholeRecordLength(std::span<const std::uint8_t> bytes) {
