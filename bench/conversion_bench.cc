@@ -168,6 +168,8 @@ double Floor(const std::string& dir, std::size_t dump_bytes) {
 // The real platform, but the dump goes to a sink that only counts.
 class SinkEnv final : public a2t::testing::EnvWrapper {
  public:
+  SinkEnv() : EnvWrapper(a2t::platform::Env::Default()) {}
+
   std::size_t bytes = 0;
 
   a2t::platform::OpenedOutput CreateForWriting(const char*) override {

@@ -1,5 +1,5 @@
-// An Env that hands every call to another one, the real platform unless told
-// otherwise. Test platforms derive from it and override only what they script.
+// An Env that hands every call to another one. Test platforms derive from it
+// and override only what they script.
 #ifndef ACTIONNAME2TXT_TESTS_SUPPORT_ENV_WRAPPER_H_
 #define ACTIONNAME2TXT_TESTS_SUPPORT_ENV_WRAPPER_H_
 
@@ -9,7 +9,7 @@ namespace a2t::testing {
 
 class EnvWrapper : public platform::Env {
  public:
-  explicit EnvWrapper(platform::Env& target = platform::Env::Default()) : target_(target) {}
+  explicit EnvWrapper(platform::Env& target) : target_(target) {}
 
   bool Start() override { return target_.Start(); }
   platform::OpenedInput OpenForReading(const char* name) override {

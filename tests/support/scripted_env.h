@@ -17,6 +17,8 @@ namespace a2t::testing {
 
 class ScriptedEnv : public EnvWrapper {
  public:
+  ScriptedEnv() : EnvWrapper(platform::Env::Default()) {}
+
   // Input. Without input bytes the open fails with open_failure_text.
   std::optional<std::string> input;
   std::string open_failure_text = "The scripted input is missing.";
