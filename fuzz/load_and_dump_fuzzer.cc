@@ -75,9 +75,11 @@ std::string ExpectedLine(const TActionEntry& e, a2t::platform::Env& env) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Every entry is a line of the dump: keep the tables small enough to dump.
+  // A 2 KiB input holds at most 85 records of 24 bytes; entries past them
+  // are all zero, and a few of those show as much as hundreds.
   std::int32_t count = 0;
   std::memcpy(&count, data, std::min<std::size_t>(size, 4));
-  if (count > 500) return -1;
+  if (count > 100) return -1;
 
   a2t::testing::ScriptedEnv scripted;
   scripted.input = std::string(reinterpret_cast<const char*>(data), size);
