@@ -24,20 +24,27 @@ same_files() {
   fi
 }
 
-# Runs the program given by $@ in a fresh directory on the bundled sample and
-# compares its dump with the file $dump; leaves no output on success.
-converts_sample() {
-  local dump=$1
-  shift
+# Runs the program given by $@ on the bundled sample in a fresh directory and
+# prints the directory; the program must print nothing.
+run_on_sample() {
   local dir
   dir=$(mktemp -d "$scratch/run-XXXXXX")
   cp examples/actionname-e.dat "$dir/"
   (cd "$dir" && "$@" >"$dir/out" 2>"$dir/err")
-  if [ -s "$dir/out" ] || [ -s "$dir/err" ] || ! cmp -s "$dir/actionname-e.txt" "$dump"; then
-    echo "$* did not convert the sample as expected"
-    cat "$dir/out" "$dir/err"
+  if [ -s "$dir/out" ] || [ -s "$dir/err" ]; then
+    echo "$* printed something on the sample" >&2
+    cat "$dir/out" "$dir/err" >&2
     exit 1
   fi
+  echo "$dir"
+}
+
+# Compares the dump that the program given by $2... makes of the sample with $1.
+converts_sample() {
+  local expected=$1 dir
+  shift
+  dir=$(run_on_sample "$@")
+  cmp -s "$dir/actionname-e.txt" "$expected" || { echo "$* did not convert the sample as expected"; exit 1; }
 }
 
 docs="share/doc/actionname2txt/README.md share/doc/actionname2txt/examples/actionname-e.dat
@@ -78,11 +85,11 @@ for arch in x86 x64; do
     { echo "$zip: FileVersion is '$file_version', not $version"; exit 1; }
   # The dump's commands are in code page 1252 here, not the bundled dump's
   # UTF-8: the tested program of the same build makes the reference.
-  WINEPREFIX=$scratch/prefix-$arch WINEARCH=${system[$arch]} wineboot -i >/dev/null 2>&1 || true
-  reference=$(mktemp -d "$scratch/reference-XXXXXX")
-  cp examples/actionname-e.dat "$reference/"
-  (cd "$reference" && WINEPREFIX=$scratch/prefix-$arch wine "$OLDPWD/build-windows-$arch/actionname2txt.exe")
-  WINEPREFIX=$scratch/prefix-$arch converts_sample "$reference/actionname-e.txt" wine "$exe"
-  WINEPREFIX=$scratch/prefix-$arch wineserver -k 2>/dev/null || true
+  export WINEPREFIX=$scratch/prefix-$arch
+  WINEARCH=${system[$arch]} wineboot -i >/dev/null 2>&1 || true
+  reference=$(run_on_sample wine "$PWD/build-windows-$arch/actionname2txt.exe")
+  converts_sample "$reference/actionname-e.txt" wine "$exe"
+  wineserver -k 2>/dev/null || true
+  unset WINEPREFIX
   echo "$zip holds what it should, FileVersion $file_version; its program converts the sample"
 done

@@ -14,6 +14,12 @@ const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
+// The code units of the character at [at, end): 2 for a surrogate pair,
+// else 1. Where a character stands as "?", so does a whole pair.
+std::size_t CharacterUnits(const char16_t* at, const char16_t* end) {
+  return IsHighSurrogate(*at) && at + 1 != end && IsLowSurrogate(at[1]) ? 2 : 1;
+}
+
 bool LocaleWritesUtf8() {
   const char* ctype = setlocale(LC_CTYPE, nullptr);
   if (ctype == nullptr || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0) {
@@ -61,14 +67,14 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
 }
 
 void AppendAsciiOrQuestionMarks(std::u16string_view text, std::string& out) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t u = text[i];
-    if (u < 0x80) {
-      out += static_cast<char>(u);
+  const char16_t* const end = text.data() + text.size();
+  for (const char16_t* unit = text.data(); unit != end;) {
+    if (*unit < 0x80) {
+      out += static_cast<char>(*unit++);
       continue;
     }
     out += '?';
-    if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ++i;
+    unit += CharacterUnits(unit, end);
   }
 }
 
@@ -131,8 +137,7 @@ void PosixCodePage::ConvertWithIconv(std::u16string_view text, std::string& out)
     // "?" stands for it and the conversion goes on after it.
     if (used == out.size()) out.resize(out.size() * 2);
     out[used++] = '?';
-    const bool pair = IsHighSurrogate(*unit) && unit + 1 != end && IsLowSurrogate(unit[1]);
-    unit += pair ? 2 : 1;
+    unit += CharacterUnits(unit, end);
   }
   out.resize(used);
 }

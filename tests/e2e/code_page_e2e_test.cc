@@ -84,7 +84,7 @@ class TestLocales {
   // en_US) with the character map `charmap` (a name or a file), or nullopt
   // where localedef or the definitions are missing.
   static std::optional<RunOptions> Options(const std::string& source, const std::string& charmap) {
-    static TempDir* const dir = new TempDir();  // outlives every test
+    static const TempDir dir;  // removed at exit, after every test
     static std::map<std::string, bool> built;
     std::string name = source + "." + charmap.substr(charmap.rfind('/') + 1);
     const auto [at, is_new] = built.try_emplace(name, false);
@@ -92,13 +92,13 @@ class TestLocales {
       // Some maps (SHIFT_JISX0213) are not ASCII supersets: localedef warns,
       // fails the status, and builds the locale all the same.
       const std::string command = "localedef -c -i " + source + " -f " + charmap + " " +
-                                  dir->File(name) + " >/dev/null 2>&1";
+                                  dir.File(name) + " >/dev/null 2>&1";
       static_cast<void>(std::system(command.c_str()));
-      at->second = ReadFile(dir->File(name) + "/LC_CTYPE").has_value();
+      at->second = ReadFile(dir.File(name) + "/LC_CTYPE").has_value();
     }
     if (!at->second) return std::nullopt;
     RunOptions options;
-    options.environment = {"LOCPATH=" + dir->path(), "LC_ALL=" + name};
+    options.environment = {"LOCPATH=" + dir.path(), "LC_ALL=" + name};
     return options;
   }
 };

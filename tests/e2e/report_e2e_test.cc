@@ -77,8 +77,7 @@ TEST(ModuleName, IsThereWithoutProc) {
   options.args = {"-m", "--", "/bin/sh", "-c", "umount -l /proc && exec \"$0\"", ConverterPath()};
   const RunResult r = RunProgram(dir.path(), options);
   if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
-  ExpectReport(r, "EFOpenError",
-               "Cannot open file \"" + dir.File(kInput) + "\". No such file or directory.");
+  ExpectReport(r, "EFOpenError", OpenFailureMessage(dir, SystemError::kFileNotFound));
 }
 
 // The input is a FIFO: the program waits in its open until the test has
