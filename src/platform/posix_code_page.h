@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix_lacking_characters.h"
+
 namespace a2t::platform {
 
 // UTF-8, each unpaired surrogate written as U+FFFD.
@@ -42,6 +44,7 @@ class PosixCodePage {
 
   Kind kind_ = Kind::kUtf8;
   iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);  // open only for kIconv
+  LackingCharacters lacking_;                      // of iconv_'s set
 };
 
 }  // namespace a2t::platform

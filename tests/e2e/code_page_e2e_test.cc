@@ -117,15 +117,44 @@ std::optional<std::string> DumpOfCommands(const RunOptions& options,
   return ReadFile(dir.File(kOutput));
 }
 
-class Latin1Locale : public ::testing::Test {
+// text in charmap as iconv converts it whole and flushed, in one step.
+std::string WholeInSet(const char* charmap, const std::u16string& text) {
+  const iconv_t cd = iconv_open(charmap, "UTF-16LE");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(4 * text.size() + 16, '\0');
+  char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+  std::size_t in_left = 2 * text.size();
+  char* dst = out.data();
+  std::size_t dst_left = out.size();
+  EXPECT_NE(iconv(cd, &in, &in_left, &dst, &dst_left), static_cast<std::size_t>(-1));
+  EXPECT_NE(iconv(cd, nullptr, nullptr, &dst, &dst_left), static_cast<std::size_t>(-1));
+  iconv_close(cd);
+  out.resize(static_cast<std::size_t>(dst - out.data()));
+  return out;
+}
+
+// Runs each test in the locale of definition kSource with the character
+// set kCharmap, built for the tests.
+template <const char* kSource, const char* kCharmap>
+class BuiltLocale : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto options = TestLocales::Options("en_US", "ISO-8859-1");
-    if (!options) GTEST_SKIP() << "localedef could not build en_US.ISO-8859-1 (is it installed?)";
+    const auto options = TestLocales::Options(kSource, kCharmap);
+    if (!options) {
+      GTEST_SKIP() << "localedef could not build " << kSource << "." << kCharmap
+                   << " (is it installed?)";
+    }
     options_ = *options;
   }
   RunOptions options_;
 };
+
+inline constexpr char kEnUs[] = "en_US";
+inline constexpr char kLatin1[] = "ISO-8859-1";
+inline constexpr char kZhCn[] = "zh_CN";
+inline constexpr char kGb18030[] = "GB18030";
+using Latin1Locale = BuiltLocale<kEnUs, kLatin1>;
+using Gb18030Locale = BuiltLocale<kZhCn, kGb18030>;
 
 TEST_F(Latin1Locale, CommandsAreWrittenInTheLocalesCharacterSet) {
   TempDir dir;
@@ -155,6 +184,22 @@ TEST_F(Latin1Locale, TagCharactersLeaveNoTrace) {
   EXPECT_EQ(DumpOfCommands(options_, {u"a\U000E0001\U000E0041b\U000E007F"}), CommandLine("ab"));
 }
 
+// GB18030 maps all of Unicode, up to four bytes a character: the output
+// grows past its first guess, and pairs that straddle the steps in which the
+// text is handed to iconv stay whole.
+TEST_F(Gb18030Locale, EveryCharacterComesOutHoweverLongItsBytes) {
+  std::u16string faces = u"x";
+  std::u16string accents;
+  for (int i = 0; i < 40; ++i) {
+    faces += u"\U0001F600";
+    accents += u"\u00CA";
+  }
+  const std::vector<std::u16string> commands = {faces, accents, u"\u4E2D\u6587"};
+  std::string expected;
+  for (const std::u16string& cmd : commands) expected += CommandLine(WholeInSet(kGb18030, cmd));
+  EXPECT_EQ(DumpOfCommands(options_, commands), expected);
+}
+
 // A character set that iconv does not know: a copy of ISO-8859-1's map under
 // a name of its own.
 TEST(UnknownCharacterSet, EveryCharacterBeyondAsciiIsAQuestionMark) {
@@ -178,6 +223,10 @@ struct StatefulSet {
   const char* what;
   const char* source;   // the locale definition
   const char* charmap;  // and the character set, as localedef and iconv name it
+  // A character and a mark that the set writes as one character; the set
+  // lacks the mark on its own.
+  const char16_t* base;
+  const char16_t* mark;
 };
 
 class StatefulCharacterSet : public ::testing::TestWithParam<StatefulSet> {
@@ -191,20 +240,8 @@ class StatefulCharacterSet : public ::testing::TestWithParam<StatefulSet> {
     options_ = *options;
   }
 
-  // text in the set as iconv converts it whole and flushed, in one step.
   static std::string Whole(const std::u16string& text) {
-    const iconv_t cd = iconv_open(GetParam().charmap, "UTF-16LE");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string out(4 * text.size() + 16, '\0');
-    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
-    std::size_t in_left = 2 * text.size();
-    char* dst = out.data();
-    std::size_t dst_left = out.size();
-    EXPECT_NE(iconv(cd, &in, &in_left, &dst, &dst_left), static_cast<std::size_t>(-1));
-    EXPECT_NE(iconv(cd, nullptr, nullptr, &dst, &dst_left), static_cast<std::size_t>(-1));
-    iconv_close(cd);
-    out.resize(static_cast<std::size_t>(dst - out.data()));
-    return out;
+    return WholeInSet(GetParam().charmap, text);
   }
 
   RunOptions options_;
@@ -228,12 +265,71 @@ TEST_P(StatefulCharacterSet, ACharacterThatTheSetLacksIsAQuestionMarkInItsPlace)
       CommandLine(Whole(u"\u00CA") + "?" + Whole(u"y")) + CommandLine(Whole(u"x\u304B") + "?"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, StatefulCharacterSet,
-                         ::testing::Values(StatefulSet{"BIG5_HKSCS", "zh_HK", "BIG5-HKSCS"},
-                                           StatefulSet{"EUC_JISX0213", "ja_JP", "EUC-JISX0213"},
-                                           StatefulSet{"SHIFT_JISX0213", "ja_JP",
-                                                       "SHIFT_JISX0213"}),
-                         CaseName());
+// An unpaired surrogate is a "?" in its place: what the set held before it
+// comes out first, and nothing combines across it.
+TEST_P(StatefulCharacterSet, AnUnpairedSurrogateIsAQuestionMarkBetweenTheTextsAroundIt) {
+  const std::u16string base = GetParam().base;
+  const std::u16string mark = GetParam().mark;
+  ASSERT_EQ(Whole(base + mark).size(), Whole(base).size()) << "the pair is not one character";
+  const std::vector<std::u16string> commands = {
+      base + u"\xD800",         base + u"\xDC00",        base + u"\xD800" + mark,
+      base + u"\xDC00" + mark,  u"x\xDC00\xD800" + base, base + mark + u"\xD800" + base + mark,
+      u"\xD800\U0001F600\xDC00"};
+  const std::string expected = CommandLine(Whole(base) + "?") + CommandLine(Whole(base) + "?") +
+                               CommandLine(Whole(base) + "??") + CommandLine(Whole(base) + "??") +
+                               CommandLine("x??" + Whole(base)) +
+                               CommandLine(Whole(base + mark) + "?" + Whole(base + mark)) +
+                               CommandLine("???");
+  EXPECT_EQ(DumpOfCommands(options_, commands), expected);
+}
+
+// After a "?" the converter holds nothing, so a mark that follows has no
+// character to combine with; elsewhere it combines as before.
+TEST_P(StatefulCharacterSet, AMarkAfterAQuestionMarkHasNothingToCombineWith) {
+  const std::u16string base = GetParam().base;
+  const std::u16string mark = GetParam().mark;
+  const std::vector<std::u16string> commands = {
+      u"\u0E01" + mark, u"\u0E01\u0E02" + mark + mark + u"y", u"\u0E01" + base + mark,
+      u"\u0E01\u0E02" + base + mark + u"\u0E03" + mark};
+  const std::string expected = CommandLine("??") + CommandLine("????" + Whole(u"y")) +
+                               CommandLine("?" + Whole(base + mark)) +
+                               CommandLine("??" + Whole(base + mark) + "??");
+  EXPECT_EQ(DumpOfCommands(options_, commands), expected);
+}
+
+// The text reaches iconv in steps; a character and its mark combine wherever
+// the step between them falls.
+TEST_P(StatefulCharacterSet, ACombinationStaysWholeWhereverItFalls) {
+  const std::u16string pair = std::u16string(GetParam().base) + GetParam().mark;
+  std::vector<std::u16string> commands;
+  std::string expected;
+  for (std::size_t lead = 0; lead <= 70; ++lead) {
+    commands.push_back(std::u16string(lead, u'x') + pair);
+    expected += CommandLine(Whole(commands.back()));
+  }
+  EXPECT_EQ(DumpOfCommands(options_, commands), expected);
+}
+
+// The output is first sized for one byte a unit and grows when a set's
+// characters take more: in the middle of a conversion, and for a "?" that
+// finds it full.
+TEST_P(StatefulCharacterSet, TheOutputGrowsAsTheTextNeeds) {
+  const std::u16string eighteen(18, u'\u4E00');  // 36 bytes, the first guess's room
+  const std::u16string forty(40, u'\u4E00');
+  const std::vector<std::u16string> commands = {eighteen + u"\xD800y", eighteen + u"\u0E01y",
+                                                forty};
+  EXPECT_EQ(DumpOfCommands(options_, commands),
+            CommandLine(Whole(eighteen) + "?" + Whole(u"y")) +
+                CommandLine(Whole(eighteen) + "?" + Whole(u"y")) + CommandLine(Whole(forty)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, StatefulCharacterSet,
+    ::testing::Values(StatefulSet{"BIG5_HKSCS", "zh_HK", "BIG5-HKSCS", u"\u00CA", u"\u0304"},
+                      StatefulSet{"EUC_JISX0213", "ja_JP", "EUC-JISX0213", u"\u304B", u"\u309A"},
+                      StatefulSet{"SHIFT_JISX0213", "ja_JP", "SHIFT_JISX0213", u"\u304B",
+                                  u"\u309A"}),
+    CaseName());
 
 TEST(Utf8Locale, UnpairedSurrogatesBecomeReplacementCharacters) {
   for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C", "LC_ALL=POSIX"}) {
