@@ -2,6 +2,7 @@
 // against other openers and the dump is open to every reader and writer.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
-#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +20,7 @@
 #include "platform/env.h"
 #include "platform/posix_code_page.h"
 #include "platform/posix_io_code.h"
+#include "platform/posix_locale.h"
 #include "platform/posix_path.h"
 #include "util/no_destructor.h"
 
@@ -102,10 +103,12 @@ class PosixEnv final : public Env {
     // back as error codes to be reported, not as signals that kill.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
-    // A locale that cannot be had leaves the C locale; one that could not be
-    // had for want of memory is no locale choice of the user's.
-    errno = 0;
-    if (std::setlocale(LC_ALL, "") == nullptr && errno == ENOMEM) return false;
+    // Of the locale only two parts change what the program writes: the
+    // character type sets the command text's code page, and the messages
+    // word an open failure. The others are left alone, so that none of them
+    // can change the dump or cost memory for nothing.
+    if (!SetCharacterTypeFromEnvironment()) return false;
+    setlocale(LC_MESSAGES, "");
     return code_page_.Open();
   }
 

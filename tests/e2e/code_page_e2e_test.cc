@@ -9,6 +9,9 @@
 
 #include "e2e/converter_files.h"
 #include "e2e/run_expectations.h"
+#ifndef _WIN32
+#include "e2e/test_locales.h"
+#endif
 #include "support/case_name.h"
 #include "support/dump_lines.h"
 #include "support/program_runner.h"
@@ -22,8 +25,6 @@
 #else
 #include <iconv.h>
 
-#include <cstdlib>
-#include <map>
 #endif
 
 namespace a2t::testing {
@@ -76,33 +77,6 @@ TEST(WindowsReport, IsInTheOemCodePage) {
   EXPECT_EQ(r.err.find("\xE9"), std::string::npos) << r.err;
 }
 #else
-// Locales built for the tests alone by localedef, all in one directory,
-// each the first time that a test asks for it.
-class TestLocales {
- public:
-  // Options that run the program in the locale definition `source` (such as
-  // en_US) with the character map `charmap` (a name or a file), or nullopt
-  // where localedef or the definitions are missing.
-  static std::optional<RunOptions> Options(const std::string& source, const std::string& charmap) {
-    static const TempDir dir;  // removed at exit, after every test
-    static std::map<std::string, bool> built;
-    std::string name = source + "." + charmap.substr(charmap.rfind('/') + 1);
-    const auto [at, is_new] = built.try_emplace(name, false);
-    if (is_new) {
-      // Some maps (SHIFT_JISX0213) are not ASCII supersets: localedef warns,
-      // fails the status, and builds the locale all the same.
-      const std::string command = "localedef -c -i " + source + " -f " + charmap + " " +
-                                  dir.File(name) + " >/dev/null 2>&1";
-      static_cast<void>(std::system(command.c_str()));
-      at->second = ReadFile(dir.File(name) + "/LC_CTYPE").has_value();
-    }
-    if (!at->second) return std::nullopt;
-    RunOptions options;
-    options.environment = {"LOCPATH=" + dir.path(), "LC_ALL=" + name};
-    return options;
-  }
-};
-
 // Converts each command of commands in the locale and returns the dump.
 std::optional<std::string> DumpOfCommands(const RunOptions& options,
                                           const std::vector<std::u16string>& commands) {

@@ -14,20 +14,18 @@
 
 #include "e2e/converter_files.h"
 #include "e2e/run_expectations.h"
+#include "e2e/test_locales.h"
 #include "support/program_runner.h"
 
 namespace a2t::testing {
 namespace {
 
-// Every address-space limit from the one at which the system first loads the
-// program up to the one at which the conversion succeeds: each run ends in
-// the whole dump or in the out-of-memory report, never by a signal.
-TEST(ShortOfMemory, EveryRunEndsInTheDumpOrTheReport) {
-  if (ProgramIsSanitized() || ProgramRunsWrapped()) {
-    GTEST_SKIP() << "the sanitizer or the wrapper needs more address space than the program";
-  }
+// Runs the program on the bundled sample under every address-space limit
+// from the one at which the system first loads it up to past the one at which
+// the conversion succeeds: each run ends in `dump` or in the out-of-memory
+// report, never by a signal, and never in a dump of other bytes.
+void ScanAddressSpaceLimits(const RunOptions& base, const std::string& dump) {
   TempDir dir;
-  const std::string dump = SampleDump();
   WriteFile(dir.File(kInput), SampleInput());
   constexpr std::uint64_t kStep = 8 * 1024;
   constexpr std::uint64_t kPastFirstSuccess = 64 * kStep;  // limits above it are tried too
@@ -40,7 +38,7 @@ TEST(ShortOfMemory, EveryRunEndsInTheDumpOrTheReport) {
         << "no limit below 256 MiB let the conversion succeed";
     SCOPED_TRACE("address-space limit " + std::to_string(limit / 1024) + " KiB");
     WriteFile(dir.File(kOutput), "earlier dump\r\n");
-    RunOptions options;
+    RunOptions options = base;
     options.address_space_limit = limit;
     const RunResult r = RunProgram(dir.path(), options);
     // Below some limit the system's loader gives up before the program runs.
@@ -49,7 +47,7 @@ TEST(ShortOfMemory, EveryRunEndsInTheDumpOrTheReport) {
     ASSERT_EQ(r.signal, 0) << r.err;
     if (r.status == 0) {
       ExpectSuccess(r);
-      EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
+      ASSERT_EQ(ReadFile(dir.File(kOutput)), dump);
       if (!first_success) first_success = limit;
       continue;
     }
@@ -62,7 +60,44 @@ TEST(ShortOfMemory, EveryRunEndsInTheDumpOrTheReport) {
     }
   }
   EXPECT_GT(reports, 0) << "no limit was tight enough to fail the run";
-  RecordProperty("first_success_kib", std::to_string(*first_success / 1024));
+  ::testing::Test::RecordProperty("first_success_kib", std::to_string(*first_success / 1024));
+}
+
+bool ScanCannotRun() { return ProgramIsSanitized() || ProgramRunsWrapped(); }
+constexpr char kScanSkipped[] =
+    "the sanitizer or the wrapper needs more address space than the program";
+
+TEST(ShortOfMemory, EveryRunEndsInTheDumpOrTheReport) {
+  if (ScanCannotRun()) GTEST_SKIP() << kScanSkipped;
+  ScanAddressSpaceLimits(RunOptions{}, SampleDump());
+}
+
+// Loading a locale takes memory, and glibc reports a locale file that it
+// could not map as one that is missing. Named in LC_ALL or in LANG, a GB18030
+// locale gives the GB18030 dump or the report, never the dump in UTF-8.
+TEST(ShortOfMemory, TheLocalesCharacterSetIsNeverSwappedForAnother) {
+  if (ScanCannotRun()) GTEST_SKIP() << kScanSkipped;
+  for (const char* variable : {"LC_ALL", "LANG"}) {
+    SCOPED_TRACE(variable);
+    const auto options = TestLocales::Options("zh_CN", "GB18030", variable);
+    if (!options) GTEST_SKIP() << "localedef could not build zh_CN.GB18030 (is it installed?)";
+    TempDir dir;
+    WriteFile(dir.File(kInput), SampleInput());
+    ExpectSuccess(RunProgram(dir.path(), *options));
+    const std::string dump = ReadFile(dir.File(kOutput)).value();
+    ASSERT_NE(dump, SampleDump()) << "the sample's commands are all ASCII";
+    ScanAddressSpaceLimits(*options, dump);
+  }
+}
+
+// A locale that is not installed leaves the C locale, UTF-8, as before.
+TEST(Locale, ThatIsNotInstalledWritesUtf8) {
+  TempDir dir;
+  WriteFile(dir.File(kInput), SampleInput());
+  RunOptions options;
+  options.environment = {"LC_ALL=xx_XX.A2T-NO-SUCH-SET"};
+  ExpectSuccess(RunProgram(dir.path(), options));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), SampleDump());
 }
 
 // The report names the program's own file, without its directory, however
