@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "platform/env.h"
@@ -189,11 +190,47 @@ const char* BaseName(const char* path) {
   return slash != nullptr ? slash + 1 : path;
 }
 
+// Whether path is what the kernel records for a program started from an
+// open descriptor (fexecve): /dev/fd/N, or /proc/self/fd/N where the C
+// library goes through /proc.
+bool NamesADescriptor(const char* path) {
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::size_t n = std::strlen(prefix);
+    if (std::strncmp(path, prefix, n) != 0 || path[n] == '\0') continue;
+    if (path[n + std::strspn(path + n, "0123456789")] == '\0') return true;
+  }
+  return false;
+}
+
+// The program's file as /proc knows it, without the mark that a deleted
+// file gets there; null where /proc cannot tell. Kept in static storage, as
+// the report allocates nothing.
+const char* ExecutableFileFromProc() {
+  static char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return nullptr;
+  path[n] = '\0';
+  constexpr char kDeleted[] = " (deleted)";
+  constexpr std::size_t kDeletedLength = sizeof kDeleted - 1;
+  const std::size_t length = static_cast<std::size_t>(n);
+  if (length > kDeletedLength && std::strcmp(path + length - kDeletedLength, kDeleted) == 0) {
+    path[length - kDeletedLength] = '\0';
+  }
+  return path;
+}
+
 // The path that the program was started by, as the kernel recorded it at
 // exec: there even without /proc, and the same after the file is deleted.
+// Started from a descriptor, the program is named by its file as /proc
+// knows it, or else by the name that it was started under (argv[0]).
 const char* ExecutableName() {
   const auto* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-  return BaseName(path != nullptr ? path : "");
+  if (path == nullptr) path = "";
+  if (NamesADescriptor(path)) {
+    const char* file = ExecutableFileFromProc();
+    path = file != nullptr ? file : program_invocation_name;
+  }
+  return BaseName(path);
 }
 
 CodeLocation PosixEnv::LocateCode(const void* address) {

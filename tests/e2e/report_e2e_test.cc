@@ -115,6 +115,31 @@ TEST(ModuleName, IsThereWithoutProc) {
   ExpectReport(r, "EFOpenError", OpenFailureMessage(dir, SystemError::kFileNotFound));
 }
 
+// Started from an open descriptor (fexecve), the program is recorded as
+// /dev/fd/N; the report names its file all the same, from /proc, and where
+// /proc is not there, by the name that it was started under (argv[0]).
+TEST(ModuleName, IsTheProgramsFileWhenStartedFromADescriptor) {
+  if (ProgramRunsWrapped()) GTEST_SKIP() << "the wrapper, not the program, is the process";
+  TempDir dir;
+  RunOptions options;
+  options.program = A2T_EXEC_FROM_DESCRIPTOR_PATH;
+  options.args = {ConverterPath(), "started-as"};
+  ExpectReport(RunProgram(dir.path(), options), "EFOpenError",
+               OpenFailureMessage(dir, SystemError::kFileNotFound));
+  if (ProgramIsSanitized()) return;  // the sanitizer reads /proc itself
+  options.program = "/usr/bin/unshare";
+  options.args = {"-m",
+                  "--",
+                  "/bin/sh",
+                  "-c",
+                  "umount -l /proc && exec \"$0\" \"$1\" started-as",
+                  A2T_EXEC_FROM_DESCRIPTOR_PATH,
+                  ConverterPath()};
+  const RunResult r = RunProgram(dir.path(), options);
+  if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
+  ExpectReport(r, "EFOpenError", OpenFailureMessage(dir, SystemError::kFileNotFound), "started-as");
+}
+
 // The input is a FIFO: the program waits in its open until the test has
 // deleted the program's file, then reads a count that fails the load.
 TEST(ModuleName, StaysTheSameAfterTheProgramIsDeleted) {
