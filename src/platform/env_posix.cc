@@ -1,10 +1,12 @@
-// The POSIX backend. Linux has no share modes, so the input is not locked
-// against other openers and the dump is open to every reader and writer.
+// The POSIX backend. Linux has no share modes: the input is not locked
+// against other openers, and the dump is kept from a second writer only by
+// an advisory lock, which other runs of the program respect.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <signal.h>
 #include <sys/auxv.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,10 @@ namespace {
 
 // One read or write asks for at most this much; Linux caps a call below 2 GiB.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+// Windows' code for a file that another opener holds in a way that excludes
+// this one.
+constexpr IoCode kIoSharingViolation = 32;
 
 class PosixInputFile final : public InputFile {
  public:
@@ -97,6 +103,21 @@ class PosixOutputFile final : public OutputFile {
   off_t size_ = 0;  // bytes written since the file was created empty
 };
 
+// Takes the writer's lock on the dump's descriptor and cuts a regular file
+// to zero length (a device or a pipe has no length to cut).
+IoCode LockAndEmpty(int fd) {
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return kIoSharingViolation;
+    if (errno != EINTR) break;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) return kIoUnknownHandleKind;
+  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    return IoCodeFromErrno(errno);
+  }
+  return kIoOk;
+}
+
 class PosixEnv final : public Env {
  public:
   bool Start() override {
@@ -134,17 +155,21 @@ class PosixEnv final : public Env {
 
   std::string FullPathName(const char* name) override { return AbsolutePath(name); }
 
+  // One writer at a time, as Windows has it with a dump open to readers
+  // only: the file is locked before it is cut to zero length, and a second
+  // run refuses with Windows' sharing violation and leaves it as it is. The
+  // lock is advisory, so readers are not kept out; where the file system
+  // has no locks, the dump is written unlocked.
   OpenedOutput CreateForWriting(const char* name) override {
     OpenedOutput result;
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
       result.code = IoCodeFromErrno(errno);
       return result;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
+    result.code = LockAndEmpty(fd);
+    if (result.code != kIoOk) {
       close(fd);
-      result.code = kIoUnknownHandleKind;
       return result;
     }
     result.file = std::make_unique<PosixOutputFile>(fd);

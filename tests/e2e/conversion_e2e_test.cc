@@ -22,7 +22,9 @@
 #endif
 #include <windows.h>
 #else
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -269,6 +271,41 @@ TEST(DumpFailure, AFileSizeLimitCutsTheDumpAtAWholeBlock) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(ReadFile(dir.File(kOutput)), dump.substr(0, limit / 128 * 128));
   }
+}
+
+// Two runs that would write one dump at once: the first is stopped in the
+// middle of its writes, and a second run on another input refuses, as a
+// sharing violation does on Windows, and leaves the first run's dump alone.
+TEST(DumpFailure, ASecondWriterOfTheSameDumpIsRefused) {
+  TempDir dir;
+  const auto [input, dump] = Rides(100000);
+  WriteFile(dir.File(kInput), input);
+  std::optional<std::string> held, after_second;
+  RunOptions first;
+  first.while_running = [&](int pid) {
+    struct stat st {};
+    while (stat(dir.File(kOutput).c_str(), &st) != 0 || st.st_size == 0) {
+      siginfo_t ended{};  // left for the runner to collect
+      if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          ended.si_pid != 0) {
+        return;
+      }
+      usleep(100);
+    }
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    held = ReadFile(dir.File(kOutput));
+    WriteFile(dir.File(kInput), Rides(2).first);
+    const RunResult second = RunProgram(dir.path());
+    after_second = ReadFile(dir.File(kOutput));
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    ExpectReport(second, "EInOutError", "I/O error 32.");
+  };
+  const RunResult r = RunProgram(dir.path(), first);
+  ExpectSuccess(r);
+  ASSERT_TRUE(held) << "the first run was not seen writing";
+  ASSERT_LT(held->size(), dump.size()) << "the first run had finished its writes";
+  EXPECT_EQ(after_second, held);
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
 }
 
 #endif

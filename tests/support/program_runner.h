@@ -6,6 +6,7 @@
 #define ACTIONNAME2TXT_TESTS_SUPPORT_PROGRAM_RUNNER_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ struct RunOptions {
   std::optional<std::uint64_t> file_size_limit;
   std::optional<std::uint64_t> address_space_limit;
   bool as_unprivileged_user = false;  // drops root to nobody in the child
+  // POSIX: called with the child's process id once it is started, before its
+  // output is read.
+  std::function<void(int pid)> while_running;
 };
 
 struct RunResult {

@@ -130,6 +130,7 @@ RunResult RunProgram(const std::string& dir, const RunOptions& options) {
   if (pid == 0) ExecProgram(dir, options, out[1], err[1]);
   close(out[1]);
   close(err[1]);
+  if (options.while_running) options.while_running(pid);
   RunResult result;
   Drain(out[0], err[0], result.out, result.err);
   int wait_status = 0;
