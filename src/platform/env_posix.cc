@@ -227,23 +227,6 @@ bool NamesADescriptor(const char* path) {
   return false;
 }
 
-// The program's file as /proc knows it, without the mark that a deleted
-// file gets there; null where /proc cannot tell. Kept in static storage, as
-// the report allocates nothing.
-const char* ExecutableFileFromProc() {
-  static char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return nullptr;
-  path[n] = '\0';
-  constexpr char kDeleted[] = " (deleted)";
-  constexpr std::size_t kDeletedLength = sizeof kDeleted - 1;
-  const std::size_t length = static_cast<std::size_t>(n);
-  if (length > kDeletedLength && std::strcmp(path + length - kDeletedLength, kDeleted) == 0) {
-    path[length - kDeletedLength] = '\0';
-  }
-  return path;
-}
-
 // The path that the program was started by, as the kernel recorded it at
 // exec: there even without /proc, and the same after the file is deleted.
 // Started from a descriptor, the program is named by its file as /proc
@@ -252,8 +235,8 @@ const char* ExecutableName() {
   const auto* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   if (path == nullptr) path = "";
   if (NamesADescriptor(path)) {
-    const char* file = ExecutableFileFromProc();
-    path = file != nullptr ? file : program_invocation_name;
+    static char file[4096];  // static, as the report allocates nothing
+    path = ReadProcLink("/proc/self/exe", file, sizeof file) ? file : program_invocation_name;
   }
   return BaseName(path);
 }

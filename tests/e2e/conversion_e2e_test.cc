@@ -243,6 +243,18 @@ TEST(DumpFailure, AReadOnlyOutputIsAccessDeniedAndKeepsItsContent) {
 }
 
 #ifndef _WIN32
+// Every read of /proc/self/mem at its start fails (EIO): the input ends there,
+// as at a read that meets the end, and the run ends in an empty dump.
+TEST(Conversion, AnInputWhoseReadsFailIsAnEmptyTable) {
+  TempDir dir;
+  ASSERT_EQ(symlink("/proc/self/mem", dir.File(kInput).c_str()), 0);
+  RunOptions options;
+  options.program = "/usr/bin/timeout";
+  options.args = {"60", ConverterPath()};
+  ExpectSuccess(RunProgram(dir.path(), options));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), "");
+}
+
 // Devices and file-size limits of POSIX systems.
 TEST(DumpFailure, AFullDeviceIsDiskFull) {
   TempDir dir;

@@ -103,7 +103,9 @@ TEST_F(FaultInjection, EveryAllocationThatFailsIsOutOfMemory) {
   for (std::size_t n = 1; n <= clean.allocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(clean.allocations));
     WriteFile(dir_.File(kOutput), kEarlierDump);
-    ExpectReport(Run("alloc:" + std::to_string(n)), "EOutOfMemory", "Out of memory.", kModule);
+    const RunResult r = Run("alloc:" + std::to_string(n));
+    ExpectReport(r, "EOutOfMemory", "Out of memory.", kModule);
+    ExpectOffsetInside(r, A2T_FAULTY_PROGRAM_PATH);
     const std::string output = Output();
     if (n <= clean.allocations_at_dump) {
       EXPECT_EQ(output, kEarlierDump) << "a failed load leaves the earlier dump";

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -98,6 +99,24 @@ TEST(Locale, ThatIsNotInstalledWritesUtf8) {
   options.environment = {"LC_ALL=xx_XX.A2T-NO-SUCH-SET"};
   ExpectSuccess(RunProgram(dir.path(), options));
   EXPECT_EQ(ReadFile(dir.File(kOutput)), SampleDump());
+}
+
+// Started in a directory that has since been deleted, the program cannot ask
+// the system for its current directory's path; the report names the path
+// that the directory had.
+TEST(OpenFailure, InADeletedDirectoryNamesThePathThatItHad) {
+  if (ProgramIsSanitized() || ProgramRunsWrapped()) {
+    GTEST_SKIP() << "the sanitizer or the wrapper reads /proc itself";
+  }
+  TempDir dir;
+  const std::string gone = dir.File("gone");
+  ASSERT_TRUE(std::filesystem::create_directory(gone));
+  RunOptions options;
+  options.program = "/bin/sh";
+  options.args = {"-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\"", gone, ConverterPath()};
+  ExpectReport(RunProgram(dir.path(), options), "EFOpenError",
+               "Cannot open file \"" + FullPathName(gone + "/" + kInput) + "\". " +
+                   SystemErrorText(SystemError::kFileNotFound) + ".");
 }
 
 // The report names the program's own file, without its directory, however

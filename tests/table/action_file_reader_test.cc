@@ -334,26 +334,32 @@ TEST_F(ReaderTest, MemoryThatCannotBeHadIsEOutOfMemoryAndTheTableKeepsWhatWasRea
   EXPECT_EQ(t.Entries.data[1].Cmd.size, 0u);
 }
 
-TEST_F(ReaderTest, AMissingFileIsEFOpenErrorWithTheFullPathAndTheSystemTextTrimmed) {
-  env_.open_failure_text = "No such file or directory. \r\n";
-  try {
-    LoadFromFile(table_, env_, "actionname-e.dat");
-    FAIL() << "no failure";
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(),
-              "Cannot open file \"/scripted/actionname-e.dat\". No such file or directory");
-  }
-  EXPECT_EQ(table_.Count, 0);
-  EXPECT_EQ(env_.allocations, 0u);
-}
-
-TEST_F(ReaderTest, AnEmptySystemTextLeavesTheSecondPartEmpty) {
-  env_.open_failure_text = "...\n";
-  try {
-    LoadFromFile(table_, env_, "a.dat");
-    FAIL() << "no failure";
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"/scripted/a.dat\". ");
+// The message names the full path and gives the system's words without the
+// blanks and full stops that end them; what stands before those stays.
+TEST_F(ReaderTest, AnInputThatCannotBeOpenedIsEFOpenErrorWithTheSystemsWordsTrimmed) {
+  const struct {
+    const char* system_text;
+    const char* words;
+  } cases[] = {
+      {"No such file or directory. \r\n", "No such file or directory"},
+      {"Access is denied.\r\n", "Access is denied"},
+      {"Is a directory", "Is a directory"},
+      {" e.g. this.", " e.g. this"},
+      {"...\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.system_text);
+    env_.open_failure_text = c.system_text;
+    try {
+      LoadFromFile(table_, env_, "actionname-e.dat");
+      FAIL() << "no failure";
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message(), std::string("Cannot open file \"/scripted/actionname-e.dat\". ") +
+                                 c.words);
+    }
+    EXPECT_EQ(table_.Count, 0);
+    EXPECT_EQ(env_.allocations, 0u);
   }
 }
 
