@@ -48,7 +48,8 @@ std::string_view WithoutTrailingPunctuation(std::string_view text) {
 // its 32-bit byte count, of which an odd last byte belongs to the next record.
 // This is the one statement of that sequence: the reader fills an entry along
 // it, and the measure of a whole record walks it over the buffered bytes.
-// Numbers go by value, as an entry's fields may be unaligned.
+// Numbers go by value, as an entry's fields may be unaligned. The layout is
+// described for people in docs/file-format.md.
 template <class Walk>
 void WalkRecord(Walk& walk, TActionEntry& e) {
   e.FirstWord = walk.Number(e.FirstWord);

@@ -1,4 +1,5 @@
-// Builds action-name files byte by byte, for tests and fuzzers.
+// Builds action-name files byte by byte, for tests and fuzzers. The layout
+// is described in docs/file-format.md.
 #ifndef ACTIONNAME2TXT_TESTS_SUPPORT_TABLE_BYTES_H_
 #define ACTIONNAME2TXT_TESTS_SUPPORT_TABLE_BYTES_H_
 
