@@ -32,7 +32,7 @@
 #include "platform/env.h"
 #include "support/env_wrapper.h"
 #include "support/program_runner.h"
-#include "synthetic_table.h"
+#include "tools/synthetic_table.h"
 #include "table/action_file_reader.h"
 #include "table/action_table.h"
 
@@ -207,7 +207,7 @@ double FreshMemory(std::size_t bytes) {
   for (std::size_t done = 0; done < bytes; done += kBlock) {
     void* block = env.AllocateZeroed(kBlock);
     if (block == nullptr) Die("fresh memory");
-    env.WillWrite(block, kBlock);
+    env.HintPrefault(block, kBlock);
     std::memset(block, 1, kBlock);
     blocks.push_back(block);
   }

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "block_cache_env.h"
+#include "dump/text_conversions.h"
 #include "dump/text_dump.h"
 #include "failure/failure.h"
 #include "support/dump_lines.h"
@@ -64,7 +65,7 @@ std::string ExpectedLine(const TActionEntry& e, a2t::platform::Env& env) {
   // Zeros are blanks, so the trimmed command lies within the filled part.
   const std::u16string cmd = Trimmed(e.Cmd.data, e.Cmd.filled);
   std::string converted;
-  if (!cmd.empty()) env.WideToAnsi(cmd, converted);
+  a2t::WideToAnsi(env, cmd, converted);
   return a2t::testing::DumpLine(
       std::to_string(e.Id), std::to_string(e.ActionType), Category(e.Category),
       Category2(e.Category2), converted, Trimmed(e.Icon.data, e.Icon.size),

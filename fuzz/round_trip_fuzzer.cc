@@ -10,13 +10,13 @@
 
 #include "block_cache_env.h"
 #include "support/scripted_env.h"
-#include "support/table_bytes.h"
 #include "table/action_file_reader.h"
 #include "table/action_table.h"
+#include "tools/table_bytes.h"
 
 namespace {
 
-using a2t::testing::RecordSpec;
+using a2t::tools::RecordSpec;
 
 RecordSpec MakeRecord(FuzzedDataProvider& in) {
   RecordSpec r;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto count = static_cast<std::int32_t>(records.size() + extra);
 
   a2t::testing::ScriptedEnv scripted;
-  scripted.input = a2t::testing::EncodeFile(count, records);
+  scripted.input = a2t::tools::EncodeFile(count, records);
   a2t::fuzz::BlockCacheEnv env(scripted);
   a2t::TActionNameFile table(env);
   a2t::LoadFromFile(table, env, "actionname-e.dat");

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "support/table_bytes.h"
-#include "synthetic_table.h"
+#include "tools/synthetic_table.h"
+#include "tools/table_bytes.h"
 
 namespace {
 
-using a2t::testing::EncodeFile;
-using a2t::testing::RecordSpec;
+using a2t::tools::EncodeFile;
+using a2t::tools::RecordSpec;
 
 RecordSpec Action(std::int32_t id, std::int32_t type, std::int32_t category,
                   std::vector<std::int32_t> category2, std::u16string cmd, std::string icon,

@@ -1,10 +1,10 @@
-#include "synthetic_table.h"
+#include "tools/synthetic_table.h"
 
 #include <array>
 #include <random>
 #include <string_view>
 
-#include "support/table_bytes.h"
+#include "tools/table_bytes.h"
 
 namespace a2t::tools {
 namespace {
@@ -60,9 +60,9 @@ class Drawer {
 std::string SyntheticTable(std::int32_t count, std::uint64_t seed) {
   Drawer draw(seed);
   std::string out;
-  testing::AppendU32(out, static_cast<std::uint32_t>(count));
+  AppendU32(out, static_cast<std::uint32_t>(count));
   for (std::int32_t id = 1; id <= count; ++id) {
-    testing::RecordSpec r;
+    RecordSpec r;
     r.first_word = 0x00010000u | static_cast<std::uint32_t>(id & 0xFFFF);
     r.id = id;
     r.type = draw.Between(0, 7);
@@ -79,7 +79,7 @@ std::string SyntheticTable(std::int32_t count, std::uint64_t seed) {
     }
     r.cmd = draw.Command();
     r.cmd_odd = draw.OneIn(100);
-    out += testing::EncodeRecord(r);
+    out += EncodeRecord(r);
   }
   return out;
 }

@@ -26,13 +26,18 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Creates the file, or cuts an existing one to zero length. Write and
-  // Close need it open: Rewrite succeeded and no failure is pending.
+  // Creates the file, or cuts an existing one to zero length. CheckedWrite
+  // and Close need it open: Rewrite succeeded and no failure is pending.
   void Rewrite();
   // Appends to the buffer; each time it fills, its 128 bytes are written in
-  // one block. A failed block write drops the rest of bytes.
-  void Write(std::string_view bytes) {
-    if (!AppendIfRoom(bytes)) WriteFillingTheBuffer(bytes);
+  // one block, and a failed block write raises EInOutError with its code and
+  // drops the rest of bytes. No failure is pending before a write, and one
+  // that only fills the buffer reaches no file, so its check has nothing to
+  // find: only a write that hands blocks to the file is checked.
+  void CheckedWrite(std::string_view bytes) {
+    if (AppendIfRoom(bytes)) return;
+    WriteFillingTheBuffer(bytes);
+    IoCheck();
   }
   // Writes what the buffer holds, then closes the handle. When that write
   // fails the handle is left open.
@@ -40,14 +45,6 @@ class TextFile {
   // Raises EInOutError with the pending code, if an operation failed.
   void IoCheck() const {
     if (pending_ != platform::kIoOk) RaiseInOutError(pending_);
-  }
-  // Write, then IoCheck. No failure is pending before a write, and one that
-  // only fills the buffer reaches no file, so its check has nothing to find:
-  // only a write that hands blocks to the file is checked.
-  void CheckedWrite(std::string_view bytes) {
-    if (AppendIfRoom(bytes)) return;
-    WriteFillingTheBuffer(bytes);
-    IoCheck();
   }
 
  private:

@@ -75,17 +75,20 @@ class Env {
   // Creates the file or cuts an existing one to zero length, for writing.
   virtual OpenedOutput CreateForWriting(const char* name) = 0;
 
-  // bytes of zeroed memory, or null when it cannot be had. Memory that is
-  // never written need not be committed by the system.
+  // bytes of zeroed memory, aligned for any type (a multiple of
+  // alignof(std::max_align_t)), or null when it cannot be had. Memory that
+  // is never written need not be committed by the system.
   virtual void* AllocateZeroed(std::size_t bytes) = 0;
   virtual void Release(void* block) = 0;
-  // A hint that [memory, memory + bytes), from AllocateZeroed, is about to be
-  // written: the system may commit its pages now, in one go, instead of one
-  // page fault at a time. The memory stays zeroed.
-  virtual void WillWrite(void* /*memory*/, std::size_t /*bytes*/) {}
+  // A prefault hint: [memory, memory + bytes), from AllocateZeroed, is about
+  // to be written, so the system may commit its pages now, in one go,
+  // instead of one page fault at a time. It may do nothing; the memory stays
+  // zeroed.
+  virtual void HintPrefault(void* /*memory*/, std::size_t /*bytes*/) {}
 
-  // Replaces out with the text in the run's code page; characters that the
-  // code page lacks come out as the system's conversion replaces them.
+  // Replaces out with text, which is not empty, in the run's code page;
+  // characters that the code page lacks come out as the system's conversion
+  // replaces them. Empty text is the caller's to convert (to nothing).
   virtual void WideToAnsi(std::u16string_view text, std::string& out) = 0;
 
   // For the failure report, which may run when memory is exhausted: none of

@@ -178,9 +178,10 @@ class PosixEnv final : public Env {
 
   void* AllocateZeroed(std::size_t bytes) override { return std::calloc(1, bytes); }
   void Release(void* block) override { std::free(block); }
-  void WillWrite(void* memory, std::size_t bytes) override;
+  void HintPrefault(void* memory, std::size_t bytes) override;
 
   void WideToAnsi(std::u16string_view text, std::string& out) override {
+    assert(!text.empty());
     code_page_.Convert(text, out);
   }
 
@@ -194,7 +195,7 @@ class PosixEnv final : public Env {
   PosixCodePage code_page_;
 };
 
-void PosixEnv::WillWrite(void* memory, std::size_t bytes) {
+void PosixEnv::HintPrefault(void* memory, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   // Only whole pages can be advised. Kernels before 5.14 refuse the advice;
   // the pages then fault in one at a time as they are written.

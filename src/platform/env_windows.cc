@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 
 #include "platform/env.h"
@@ -143,6 +144,7 @@ class Win32Env final : public Env {
   void Release(void* block) override { VirtualFree(block, 0, MEM_RELEASE); }
 
   void WideToAnsi(std::u16string_view text, std::string& out) override {
+    assert(!text.empty());
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
     const int n = static_cast<int>(text.size());
     const int size = WideCharToMultiByte(CP_THREAD_ACP, 0, wide, n, nullptr, 0, nullptr, nullptr);

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,7 +12,6 @@
 
 #include "failure/failure.h"
 #include "table/input_buffer.h"
-#include "util/copy_bytes.h"
 
 namespace a2t {
 namespace {
@@ -42,35 +39,11 @@ std::string_view WithoutTrailingPunctuation(std::string_view text) {
   RaiseFOpenError(std::move(message));
 }
 
-// A record, in file order: four 32-bit numbers; the secondary codes, the
-// name, the icon and the description, each after its one-byte count; the
-// description's extension byte, where it begins with 0x01; the command after
-// its 32-bit byte count, of which an odd last byte belongs to the next record.
-// This is the one statement of that sequence: the reader fills an entry along
-// it, and the measure of a whole record walks it over the buffered bytes.
-// Numbers go by value, as an entry's fields may be unaligned. The layout is
-// described for people in docs/file-format.md.
-template <class Walk>
-void WalkRecord(Walk& walk, TActionEntry& e) {
-  e.FirstWord = walk.Number(e.FirstWord);
-  e.Id = walk.Number(e.Id);
-  e.ActionType = walk.Number(e.ActionType);
-  e.Category = walk.Number(e.Category);
-  walk.Counted(e.Category2Count, e.Category2);
-  walk.Counted(e.NameLen, e.Name);
-  walk.Counted(e.IconLen, e.Icon);
-  walk.Description(e.DescLen, e.Desc);
-  e.CmdBytes = walk.Number(e.CmdBytes);
-  walk.Command(e.CmdBytes, e.Cmd);
-}
-
-// Fills an entry from a Source: the input buffer, or a record that the
-// buffer holds whole. A Source's Take(dst, n) copies up to n bytes and
-// returns how many, leaving the rest of dst as it was.
-template <class Source>
+// Fills an entry from the input buffer, whose Take(dst, n) copies up to n
+// bytes and returns how many, leaving the rest of dst as it was.
 class FieldReader {
  public:
-  FieldReader(Source& in, Arena& arena) : in_(in), arena_(arena) {}
+  FieldReader(InputBuffer& in, Arena& arena) : in_(in), arena_(arena) {}
 
   // A number that the input cuts short takes the bytes that arrived as its
   // low-order bytes and keeps its other bytes: Take writes only the bytes
@@ -118,94 +91,27 @@ class FieldReader {
     in_.Take(run.data, count * sizeof(T));
   }
 
-  Source& in_;
+  InputBuffer& in_;
   Arena& arena_;
 };
 
-// Walks a record over bytes without storing anything, to find whether bytes
-// hold all of it. Lengths come from the bytes; the entry walked is scratch.
-// The walk goes on past the end of bytes, reading nothing there.
-class RecordMeasure {
- public:
-  explicit RecordMeasure(std::span<const std::uint8_t> bytes)
-      : bytes_(bytes.data()), size_(bytes.size()) {}
-
-  // The record's length, or 0 when bytes end inside it.
-  std::size_t Length() const { return at_ <= size_ ? static_cast<std::size_t>(at_) : 0; }
-
-  // The scratch entry's value is not read, so that the compiler can drop
-  // the entry altogether.
-  template <class Int>
-  Int Number(Int) {
-    Int value = 0;
-    if (at_ + sizeof(Int) <= size_) std::memcpy(&value, bytes_ + at_, sizeof(Int));
-    at_ += sizeof(Int);
-    return value;
-  }
-
-  template <class T, class Size>
-  void Counted(std::uint8_t&, CountedRun<T, Size>&) {
-    at_ += 1 + sizeof(T) * Byte();
-  }
-
-  void Description(std::uint8_t&, AnsiText&) {
-    const std::size_t length = Byte();
-    ++at_;
-    const bool extension = length > 0 && Byte() == 0x01;
-    at_ += length + (extension ? 1 : 0);
-  }
-
-  void Command(std::uint32_t cmd_bytes, WideText&) { at_ += cmd_bytes & ~std::uint32_t{1}; }
-
- private:
-  // The byte at the walk's place, or 0 past the end of bytes.
-  std::size_t Byte() const { return at_ < size_ ? bytes_[at_] : 0; }
-
-  const std::uint8_t* bytes_;
-  std::uint64_t size_;
-  // The record's length so far; 64 bits, as a command's length alone may
-  // reach 4 GiB, past what a 32-bit size_t holds.
-  std::uint64_t at_ = 0;
-};
-
-std::size_t WholeRecordLength(std::span<const std::uint8_t> bytes) {
-  RecordMeasure measure(bytes);
-  TActionEntry scratch;
-  WalkRecord(measure, scratch);
-  return measure.Length();
-}
-
-// A record that the input buffer holds whole: its length was measured, so
-// its fields are taken without the buffer's bounds checks.
-class WholeRecord {
- public:
-  explicit WholeRecord(const std::uint8_t* bytes) : start_(bytes), at_(bytes) {}
-  std::size_t Take(void* dst, std::size_t n) {
-    CopyBytes(dst, at_, n);
-    at_ += n;
-    return n;
-  }
-  std::size_t Taken() const { return static_cast<std::size_t>(at_ - start_); }
-
- private:
-  const std::uint8_t* start_;
-  const std::uint8_t* at_;
-};
-
-// Most records lie in the buffer whole; one that a refill or the end of the
-// input cuts is read through the buffer's checked takes.
-void ReadEntry(InputBuffer& in, Arena& arena, TActionEntry& e) {
-  const std::span<const std::uint8_t> buffered = in.Buffered();
-  if (const std::size_t length = WholeRecordLength(buffered)) {
-    WholeRecord record(buffered.data());
-    FieldReader reader(record, arena);
-    WalkRecord(reader, e);
-    assert(record.Taken() == length && "the measure and the reader walk the same fields");
-    in.Skip(length);
-    return;
-  }
-  FieldReader reader(in, arena);
-  WalkRecord(reader, e);
+// A record, in file order: four 32-bit numbers; the secondary codes, the
+// name, the icon and the description, each after its one-byte count; the
+// description's extension byte, where it begins with 0x01; the command after
+// its 32-bit byte count, of which an odd last byte belongs to the next record.
+// Numbers go by value, as an entry's fields may be unaligned. The layout is
+// described for people in docs/file-format.md.
+void ReadRecord(FieldReader& walk, TActionEntry& e) {
+  e.FirstWord = walk.Number(e.FirstWord);
+  e.Id = walk.Number(e.Id);
+  e.ActionType = walk.Number(e.ActionType);
+  e.Category = walk.Number(e.Category);
+  walk.Counted(e.Category2Count, e.Category2);
+  walk.Counted(e.NameLen, e.Name);
+  walk.Counted(e.IconLen, e.Icon);
+  walk.Description(e.DescLen, e.Desc);
+  e.CmdBytes = walk.Number(e.CmdBytes);
+  walk.Command(e.CmdBytes, e.Cmd);
 }
 
 }  // namespace
@@ -216,7 +122,8 @@ void LoadFromFile(TActionNameFile& table, platform::Env& env, const char* file_n
 
   InputBuffer in(*opened.file);
   Arena& memory = table.Memory();
-  table.Count = FieldReader(in, memory).Number(table.Count);
+  FieldReader reader(in, memory);
+  table.Count = reader.Number(table.Count);
 
   // The list's size in bytes must be representable as a signed 32-bit number.
   if (table.Count < 0) RaiseRangeError();
@@ -236,10 +143,10 @@ void LoadFromFile(TActionNameFile& table, platform::Env& env, const char* file_n
   constexpr std::uint32_t kBatch = kEntryBatchBytes / sizeof(TActionEntry);
   for (std::uint32_t first = 0; first < entries.size && !in.Ended(); first += kBatch) {
     const std::span batch(entries.data + first, std::min(kBatch, entries.size - first));
-    env.WillWrite(batch.data(), batch.size_bytes());
+    env.HintPrefault(batch.data(), batch.size_bytes());
     for (TActionEntry& entry : batch) {
       if (in.Ended()) break;
-      ReadEntry(in, memory, entry);
+      ReadRecord(reader, entry);
     }
   }
 }

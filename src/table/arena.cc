@@ -1,5 +1,6 @@
 #include "table/arena.h"
 
+#include <cassert>
 #include <cstdint>
 
 #include "failure/failure.h"
@@ -22,6 +23,7 @@ void* Arena::NewBlock(std::size_t payload_bytes) {
   if (payload_bytes > SIZE_MAX - sizeof(BlockHeader)) RaiseOutOfMemory();
   void* raw = env_.AllocateZeroed(sizeof(BlockHeader) + payload_bytes);
   if (raw == nullptr) RaiseOutOfMemory();
+  assert(reinterpret_cast<std::uintptr_t>(raw) % alignof(BlockHeader) == 0);
   auto* header = static_cast<BlockHeader*>(raw);
   header->next = blocks_;
   blocks_ = header;
@@ -37,7 +39,7 @@ void* Arena::AllocateFromNewBlock(std::size_t bytes) {
   // command that the input never fills) are left to commit as written.
   const bool filled_one = cursor_ != nullptr;
   char* result = static_cast<char*>(NewBlock(kBlockBytes));
-  if (filled_one) env_.WillWrite(result, kBlockBytes);
+  if (filled_one) env_.HintPrefault(result, kBlockBytes);
   cursor_ = result + bytes;
   left_ = kBlockBytes - bytes;
   return result;

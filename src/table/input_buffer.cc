@@ -6,19 +6,20 @@
 namespace a2t {
 
 InputBuffer::InputBuffer(platform::InputFile& file)
-    : file_(file), buf_(new std::uint8_t[kCapacity]) {}
+    : file_(file), buf_(new std::uint8_t[kCapacity]), next_(buf_.get()), end_(buf_.get()) {}
 
 void InputBuffer::Refill() {
-  pos_ = 0;
-  end_ = file_.Read(buf_.get(), kCapacity);
-  if (end_ == 0) ended_ = true;
+  const std::size_t got = file_.Read(buf_.get(), kCapacity);
+  next_ = buf_.get();
+  end_ = next_ + got;
+  if (got == 0) ended_ = true;
 }
 
 std::size_t InputBuffer::TakeAcrossRefills(void* dst, std::size_t n) {
   auto* out = static_cast<std::uint8_t*>(dst);
   std::size_t taken = 0;
   while (taken < n) {
-    if (pos_ == end_) {
+    if (next_ == end_) {
       if (ended_) break;
       // A request larger than the buffer skips it: the bytes go straight to
       // their place, with no copy in between.
@@ -31,9 +32,9 @@ std::size_t InputBuffer::TakeAcrossRefills(void* dst, std::size_t n) {
       Refill();
       continue;
     }
-    const std::size_t step = std::min(n - taken, end_ - pos_);
-    std::memcpy(out + taken, buf_.get() + pos_, step);
-    pos_ += step;
+    const std::size_t step = std::min(n - taken, static_cast<std::size_t>(end_ - next_));
+    std::memcpy(out + taken, next_, step);
+    next_ += step;
     taken += step;
   }
   return taken;

@@ -3,11 +3,9 @@
 #ifndef ACTIONNAME2TXT_TABLE_INPUT_BUFFER_H_
 #define ACTIONNAME2TXT_TABLE_INPUT_BUFFER_H_
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 
 #include "platform/env.h"
 #include "util/copy_bytes.h"
@@ -25,22 +23,14 @@ class InputBuffer {
   // delivered nothing, whether at the end of the file or because it failed.
   // The file is not asked again after.
   std::size_t Take(void* dst, std::size_t n) {
-    if (n <= end_ - pos_) {  // most fields: the bytes are in the buffer already
-      CopyBytes(dst, buf_.get() + pos_, n);
-      pos_ += n;
+    if (n <= static_cast<std::size_t>(end_ - next_)) {  // most fields: already in the buffer
+      CopyBytes(dst, next_, n);
+      next_ += n;
       return n;
     }
     return TakeAcrossRefills(dst, n);
   }
-  bool Ended() const { return ended_ && pos_ == end_; }
-
-  // The bytes read but not yet taken, for a reader that can use them where
-  // they are; Skip(n) then takes n of them, n <= Buffered().size().
-  std::span<const std::uint8_t> Buffered() const { return {buf_.get() + pos_, end_ - pos_}; }
-  void Skip(std::size_t n) {
-    assert(n <= end_ - pos_);
-    pos_ += n;
-  }
+  bool Ended() const { return ended_ && next_ == end_; }
 
  private:
   std::size_t TakeAcrossRefills(void* dst, std::size_t n);
@@ -48,8 +38,8 @@ class InputBuffer {
 
   platform::InputFile& file_;
   std::unique_ptr<std::uint8_t[]> buf_;
-  std::size_t pos_ = 0;  // buf_[pos_, end_) holds bytes read but not yet taken
-  std::size_t end_ = 0;
+  const std::uint8_t* next_;  // [next_, end_), within buf_, holds bytes read but not yet taken
+  const std::uint8_t* end_;
   bool ended_ = false;
 };
 

@@ -8,22 +8,24 @@
 #include "failure/failure.h"
 #include "support/case_name.h"
 #include "support/dump_lines.h"
+#include "support/expect_raise.h"
 #include "support/fault_env.h"
 #include "support/scripted_env.h"
-#include "support/table_bytes.h"
 #include "table/action_file_reader.h"
 #include "table/action_table.h"
+#include "tools/table_bytes.h"
 
 namespace a2t {
 namespace {
 
 using namespace std::string_literals;
-using testing::EncodeFile;
+using testing::ExpectRaise;
 using testing::FaultEnv;
 using testing::FaultPlan;
-using testing::RecordSpec;
 using testing::RideRecord;
 using testing::ScriptedEnv;
+using tools::EncodeFile;
+using tools::RecordSpec;
 
 // Loads the records into env and dumps them, through a platform stacked on
 // env where one is given; returns what reached the "disk".
@@ -139,11 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName());
 
 TEST(TextDump, ACommandThatTheInputCutsShortShowsWhatArrived) {
-  std::string bytes = "\x01\0\0\0"s + std::string(16, '\0') + "\0\0\0\0"s;
-  testing::AppendU32(bytes, 0xFFFFFFFF);
-  bytes += " \0/\0x\0 \0"s;
+  RecordSpec r;
+  r.cmd = u" /x ";
+  r.cmd_bytes = 0xFFFFFFFF;  // the file ends after four of its code units
   ScriptedEnv env;
-  env.input = bytes;
+  env.input = EncodeFile(1, {r});
   TActionNameFile table(env);
   if constexpr (sizeof(void*) < 8) {
     EXPECT_THROW(LoadFromFile(table, env, "actionname-e.dat"), EOutOfMemory) << "4 GiB in 32 bits";
@@ -177,12 +179,7 @@ TEST(TextDump, AFailingBlockEndsTheDumpWithWholeBlocksOnDisk) {
   for (std::size_t k = 0; k < blocks; ++k) {
     ScriptedEnv env;
     FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kWrite, k + 1));
-    try {
-      Dump(records, env, &faults);
-      FAIL() << "no failure at block " << k;
-    } catch (const EInOutError& e) {
-      EXPECT_EQ(e.Message(), "Disk full");
-    }
+    ExpectRaise<EInOutError>([&] { Dump(records, env, &faults); }, "Disk full");
     EXPECT_EQ(env.output, whole.substr(0, 128 * k));
     EXPECT_EQ(faults.Writes(), k + 1) << "nothing is written past a failed write";
   }

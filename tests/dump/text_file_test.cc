@@ -6,12 +6,14 @@
 #include <string>
 
 #include "failure/failure.h"
+#include "support/expect_raise.h"
 #include "support/fault_env.h"
 #include "support/scripted_env.h"
 
 namespace a2t {
 namespace {
 
+using testing::ExpectRaise;
 using testing::FaultEnv;
 using testing::FaultPlan;
 
@@ -21,21 +23,12 @@ std::string Pattern(std::size_t n) {
   return s;
 }
 
-enum class Check { kAfterEachWrite, kCheckedWrite };
-
-// Writes text in pieces of the given size, each one checked: with IoCheck
-// after Write, or with CheckedWrite as the dump does. pieces counts the
-// pieces that were written without a failure.
+// Writes text in pieces of the given size, as the dump does. pieces counts
+// the pieces that were written without a failure.
 void WriteAll(TextFile& file, const std::string& text, std::size_t piece,
-              Check check = Check::kAfterEachWrite, std::size_t* pieces = nullptr) {
+              std::size_t* pieces = nullptr) {
   for (std::size_t at = 0; at < text.size(); at += piece) {
-    const std::string_view bytes = std::string_view(text).substr(at, piece);
-    if (check == Check::kCheckedWrite) {
-      file.CheckedWrite(bytes);
-    } else {
-      file.Write(bytes);
-      file.IoCheck();
-    }
+    file.CheckedWrite(std::string_view(text).substr(at, piece));
     if (pieces != nullptr) ++*pieces;
   }
 }
@@ -63,29 +56,25 @@ TEST(TextFile, SendsOnlyWholeBlocksUntilCloseWritesTheRest) {
 
 TEST(TextFile, AFailedBlockLeavesTheBlocksBeforeItAndRaisesItsCode) {
   const std::string text = Pattern(128 * 6 + 50);
-  for (const Check check : {Check::kAfterEachWrite, Check::kCheckedWrite}) {
-    for (std::size_t k = 0; k <= 6; ++k) {
-      testing::ScriptedEnv env;
-      FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kWrite, k + 1, 29));
-      TextFile file(faults, "out.txt");
-      file.Rewrite();
-      std::size_t pieces = 0;
-      try {
-        WriteAll(file, text, 40, check, &pieces);
-        file.Close();
-        file.IoCheck();
-        FAIL() << "no failure at block " << k;
-      } catch (const EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 29);
-        EXPECT_EQ(e.Message(), "I/O error 29");
-      }
-      // Raised by the piece that filled block k, or by the close for the last.
-      EXPECT_EQ(pieces, std::min<std::size_t>((128 * (k + 1) - 1) / 40, text.size() / 40 + 1)) << k;
-      EXPECT_EQ(env.output, text.substr(0, 128 * k));
-      EXPECT_EQ(faults.Writes(), k + 1);
-      // The last write is the close's; a failed one leaves the handle open.
-      EXPECT_EQ(env.output_closed, false);
-    }
+  for (std::size_t k = 0; k <= 6; ++k) {
+    testing::ScriptedEnv env;
+    FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kWrite, k + 1, 29));
+    TextFile file(faults, "out.txt");
+    file.Rewrite();
+    std::size_t pieces = 0;
+    ExpectRaise<EInOutError>(
+        [&] {
+          WriteAll(file, text, 40, &pieces);
+          file.Close();
+          file.IoCheck();
+        },
+        "I/O error 29");
+    // Raised by the piece that filled block k, or by the close for the last.
+    EXPECT_EQ(pieces, std::min<std::size_t>((128 * (k + 1) - 1) / 40, text.size() / 40 + 1)) << k;
+    EXPECT_EQ(env.output, text.substr(0, 128 * k));
+    EXPECT_EQ(faults.Writes(), k + 1);
+    // The last write is the close's; a failed one leaves the handle open.
+    EXPECT_EQ(env.output_closed, false);
   }
 }
 
@@ -94,12 +83,7 @@ TEST(TextFile, AFailedOpenRaisesItsCodeAndWritesNothing) {
   FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kOpenOutput));
   TextFile file(faults, "out.txt");
   file.Rewrite();
-  try {
-    file.IoCheck();
-    FAIL() << "no failure";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(), "File access denied");
-  }
+  ExpectRaise<EInOutError>([&] { file.IoCheck(); }, "File access denied");
   EXPECT_TRUE(env.write_sizes.empty());
 }
 
@@ -120,7 +104,7 @@ TEST(TextFile, DestroyingItAfterAFailureWritesNothingMore) {
   {
     TextFile file(faults, "out.txt");
     file.Rewrite();
-    file.Write(Pattern(128 * 2 + 10));
+    EXPECT_THROW(file.CheckedWrite(Pattern(128 * 2 + 10)), EInOutError);
   }
   EXPECT_EQ(env.output, Pattern(128));
   EXPECT_EQ(faults.Writes(), 2u);

@@ -15,7 +15,7 @@
 #include "support/case_name.h"
 #include "support/dump_lines.h"
 #include "support/program_runner.h"
-#include "support/table_bytes.h"
+#include "tools/table_bytes.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -29,6 +29,9 @@
 
 namespace a2t::testing {
 namespace {
+
+using tools::EncodeFile;
+using tools::RecordSpec;
 
 using namespace std::string_literals;
 

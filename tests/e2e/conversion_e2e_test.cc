@@ -13,8 +13,8 @@
 #include "e2e/run_expectations.h"
 #include "support/dump_lines.h"
 #include "support/program_runner.h"
-#include "support/table_bytes.h"
 #include "table/action_table.h"
+#include "tools/table_bytes.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -30,6 +30,10 @@
 
 namespace a2t::testing {
 namespace {
+
+using tools::AppendU32;
+using tools::EncodeFile;
+using tools::RecordSpec;
 
 using namespace std::string_literals;
 
@@ -133,20 +137,21 @@ TEST(Conversion, AnInputHeldOpenElsewhereCannotBeOpened) {
 // reserve what these ask for.
 
 // The peak resident memory allowed for a run that reserves `reserved` bytes
-// and fills little of them. AddressSanitizer commits a shadow byte for every
-// 8 bytes reserved.
-long RssBoundKib(double reserved_bytes) {
+// and fills little of them: the allowance, and under AddressSanitizer, which
+// commits a shadow byte for every 8 bytes reserved, that shadow too.
+long RssBoundKib(double reserved_bytes, double allowance_bytes = 256.0 * 1024 * 1024) {
   const double shadow = ProgramIsSanitized() ? reserved_bytes / 8 : 0;
-  return static_cast<long>((256.0 * 1024 * 1024 + shadow) / 1024);
+  return static_cast<long>((allowance_bytes + shadow) / 1024);
 }
 
 TEST(Conversion, AHugeCommandLengthAtTheEndOfASmallFileCostsNeitherTimeNorMemory) {
   if (ProgramRunsWrapped()) GTEST_SKIP() << "the wrapper's memory is not the program's";
   TempDir dir;
-  std::string input = "\x01\0\0\0"s + std::string(16, '\0') + "\0\0\0\0"s;
-  AppendU32(input, 0xFFFFFFFF);
-  input += "/\0"s;  // 30 bytes: the first code unit of two thousand million
-  ASSERT_EQ(input.size(), 30u);
+  RecordSpec huge;
+  huge.cmd = u"/";
+  huge.cmd_bytes = 0xFFFFFFFF;
+  const std::string input = EncodeFile(1, {huge});
+  ASSERT_EQ(input.size(), 30u);  // the first code unit of two thousand million
   WriteFile(dir.File(kInput), input);
   const RunResult r = RunProgram(dir.path());
   ExpectSuccess(r);
@@ -171,7 +176,9 @@ TEST(Conversion, ACountInTheMillionsInAFourByteFileGivesThatManyEmptyLines) {
   ASSERT_EQ(dump->size(), line.size() * 1000000);
   EXPECT_EQ(dump->substr(0, line.size()), line);
   EXPECT_EQ(dump->substr(dump->size() - line.size()), line);
-  EXPECT_LT(r.max_rss_kib, RssBoundKib(1000000.0 * sizeof(a2t::TActionEntry)));
+  // The 80 MB of entries that the count asks for are reserved; the input
+  // reaches one of them, so only the first batch of the list is committed.
+  EXPECT_LT(r.max_rss_kib, RssBoundKib(1000000.0 * sizeof(a2t::TActionEntry), 32.0 * 1024 * 1024));
 }
 
 #endif

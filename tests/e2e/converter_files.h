@@ -8,7 +8,7 @@
 
 #include "support/dump_lines.h"
 #include "support/program_runner.h"
-#include "support/table_bytes.h"
+#include "tools/table_bytes.h"
 
 namespace a2t::testing {
 
@@ -17,13 +17,13 @@ inline constexpr char kOutput[] = "actionname-e.txt";
 
 // n ride records and the dump they give.
 inline std::pair<std::string, std::string> Rides(int n) {
-  std::vector<RecordSpec> records;
+  std::vector<tools::RecordSpec> records;
   std::string dump;
   for (int i = 0; i < n; ++i) {
     records.push_back(RideRecord(i));
     dump += RideLine(i);
   }
-  return {EncodeFile(n, records), dump};
+  return {tools::EncodeFile(n, records), dump};
 }
 
 // The dump line of an action that has only a command.

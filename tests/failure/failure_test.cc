@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
+#include <vector>
 
 namespace a2t {
 namespace {
@@ -28,36 +30,48 @@ TEST(InOutErrorMessage, NamesTheKnownCodesAndNumbersTheRest) {
   for (const auto& c : cases) EXPECT_EQ(InOutErrorMessage(c.code), c.message) << c.code;
 }
 
+template <class Base>
+bool IsA(const Exception& e) {
+  return dynamic_cast<const Base*>(&e) != nullptr;
+}
+
 TEST(FailureKinds, EachHasItsNameItsBasesAndARaiseSite) {
-  try {
-    RaiseFOpenError("m");
-  } catch (const EFileStreamError& e) {
-    EXPECT_STREQ(e.KindName(), "EFOpenError");
-    EXPECT_NE(dynamic_cast<const EStreamError*>(&e), nullptr);
-    EXPECT_EQ(e.Message(), "m");
-    EXPECT_NE(e.Address(), nullptr);
+  const struct {
+    void (*raise)();
+    const char* kind;
+    std::vector<bool (*)(const Exception&)> bases;
+    const char* message;
+  } cases[] = {
+      {[] { RaiseFOpenError("m"); },
+       "EFOpenError",
+       {IsA<EFileStreamError>, IsA<EStreamError>},
+       "m"},
+      {[] { RaiseInOutError(5); }, "EInOutError", {}, "File access denied"},
+      {[] { RaiseRangeError(); },
+       "ERangeError",
+       {IsA<EIntError>, IsA<EExternal>},
+       "Range check error"},
+      {[] { RaiseOutOfMemory(); },
+       "EOutOfMemory",
+       {IsA<EHeapException>, IsA<std::bad_alloc>},
+       "Out of memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    try {
+      c.raise();
+      ADD_FAILURE() << "no failure was raised";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.KindName(), c.kind);
+      for (const auto is_a : c.bases) EXPECT_TRUE(is_a(e));
+      EXPECT_EQ(e.Message(), c.message);
+      EXPECT_NE(e.Address(), nullptr);
+    }
   }
   try {
     RaiseInOutError(5);
-  } catch (const Exception& e) {
-    const auto* io = dynamic_cast<const EInOutError*>(&e);
-    ASSERT_NE(io, nullptr);
-    EXPECT_STREQ(e.KindName(), "EInOutError");
-    EXPECT_EQ(io->ErrorCode(), 5);
-    EXPECT_EQ(e.Message(), "File access denied");
-  }
-  try {
-    RaiseRangeError();
-  } catch (const EExternal& e) {
-    EXPECT_STREQ(e.KindName(), "ERangeError");
-    EXPECT_NE(dynamic_cast<const EIntError*>(&e), nullptr);
-    EXPECT_EQ(e.Message(), "Range check error");
-  }
-  try {
-    RaiseOutOfMemory();
-  } catch (const EHeapException& e) {
-    EXPECT_STREQ(e.KindName(), "EOutOfMemory");
-    EXPECT_EQ(e.Message(), "Out of memory");
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), 5);
   }
 }
 

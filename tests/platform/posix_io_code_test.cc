@@ -3,36 +3,45 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
+#include <string>
 
 #include "failure/failure.h"
 
 namespace a2t::platform {
 namespace {
 
-TEST(IoCodeFromErrno, MapsErrnoOntoTheCodesOfTheSameMeaning) {
-  const struct {
-    int error;
-    IoCode code;
-  } cases[] = {
-      {ENOENT, 2}, {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},  {ENFILE, 4},
-      {EACCES, 5}, {EPERM, 5},    {EROFS, 5},        {EISDIR, 5},  {ETXTBSY, 5}, {EBADF, 6},
-      {EIO, 29},   {ENOSPC, 101}, {EDQUOT, 101},     {EFBIG, 101}, {EPIPE, 109},
+// Each errno that means one of the failures that the report names reads as
+// that failure; every other one reads as a plain "I/O error N" and never
+// borrows a named failure's words. No Windows code is negative, so an errno
+// without a Windows counterpart cannot read as another failure either.
+TEST(IoCodeFromErrno, EveryErrnoReadsAsAFailureOfTheSameMeaning) {
+  const std::map<int, std::string> named = {
+      {ENOENT, "File not found"},
+      {ENOTDIR, "Invalid filename"},
+      {ENAMETOOLONG, "Invalid filename"},
+      {ELOOP, "Invalid filename"},
+      {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files"},
+      {EACCES, "File access denied"},
+      {EPERM, "File access denied"},
+      {EROFS, "File access denied"},
+      {EISDIR, "File access denied"},
+      {ETXTBSY, "File access denied"},
+      {ENOSPC, "Disk full"},
+      {EDQUOT, "Disk full"},
+      {EFBIG, "Disk full"},
   };
-  for (const auto& c : cases) EXPECT_EQ(IoCodeFromErrno(c.error), c.code) << c.error;
-}
-
-TEST(IoCodeFromErrno, NoOtherErrnoBorrowsTheMessageOfANamedFailure) {
   const std::string generic = "I/O error ";
   for (int error = 1; error < 200; ++error) {
-    const IoCode code = IoCodeFromErrno(error);
-    const std::string message = InOutErrorMessage(code);
-    const bool named = message.compare(0, generic.size(), generic) != 0;
-    if (!named) continue;
-    const bool allowed = error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ||
-                         error == ELOOP || error == EMFILE || error == ENFILE || error == EACCES ||
-                         error == EPERM || error == EROFS || error == EISDIR || error == ETXTBSY ||
-                         error == ENOSPC || error == EDQUOT || error == EFBIG;
-    EXPECT_TRUE(allowed) << "errno " << error << " reads as \"" << message << "\"";
+    const std::string message = InOutErrorMessage(IoCodeFromErrno(error));
+    const auto it = named.find(error);
+    if (it != named.end()) {
+      EXPECT_EQ(message, it->second) << "errno " << error;
+    } else {
+      EXPECT_EQ(message.compare(0, generic.size(), generic), 0)
+          << "errno " << error << " reads as \"" << message << "\"";
+    }
   }
   EXPECT_EQ(InOutErrorMessage(IoCodeFromErrno(EAGAIN)), "I/O error -" + std::to_string(EAGAIN));
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/table_bytes.h"
+#include "tools/table_bytes.h"
 
 namespace a2t::testing {
 
@@ -28,8 +28,8 @@ inline std::string DumpLine(std::string_view id, std::string_view type, std::str
 
 // The ride action: every kind of item, a labelled category and secondary
 // codes, a command with a blank at each end.
-inline RecordSpec RideRecord(std::int32_t id) {
-  RecordSpec r;
+inline tools::RecordSpec RideRecord(std::int32_t id) {
+  tools::RecordSpec r;
   r.id = id;
   r.type = 2;
   r.category = 4;

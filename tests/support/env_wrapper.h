@@ -21,7 +21,9 @@ class EnvWrapper : public platform::Env {
   }
   void* AllocateZeroed(std::size_t bytes) override { return target_.AllocateZeroed(bytes); }
   void Release(void* block) override { target_.Release(block); }
-  void WillWrite(void* memory, std::size_t bytes) override { target_.WillWrite(memory, bytes); }
+  void HintPrefault(void* memory, std::size_t bytes) override {
+    target_.HintPrefault(memory, bytes);
+  }
   void WideToAnsi(std::u16string_view text, std::string& out) override {
     target_.WideToAnsi(text, out);
   }

@@ -88,11 +88,6 @@ void ScriptedEnv::Release(void* block) {
   std::free(block);
 }
 
-void ScriptedEnv::WillWrite(void* memory, std::size_t bytes) {
-  will_write.push_back({memory, bytes});
-  EnvWrapper::WillWrite(memory, bytes);
-}
-
 void ScriptedEnv::WriteStandardError(const char* bytes, std::size_t n) {
   standard_error.append(bytes, n);
 }

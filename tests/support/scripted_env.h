@@ -39,11 +39,6 @@ class ScriptedEnv : public EnvWrapper {
   std::size_t allocations = 0;
   std::size_t largest_allocation = 0;
   std::size_t LiveBlocks() const { return live_.size(); }
-  struct Range {
-    const void* start;
-    std::size_t bytes;
-  };
-  std::vector<Range> will_write;  // every hint that memory is about to be written
 
   // Standard error.
   std::string standard_error;
@@ -53,7 +48,6 @@ class ScriptedEnv : public EnvWrapper {
   platform::OpenedOutput CreateForWriting(const char* name) override;
   void* AllocateZeroed(std::size_t bytes) override;
   void Release(void* block) override;
-  void WillWrite(void* memory, std::size_t bytes) override;
   void WriteStandardError(const char* bytes, std::size_t n) override;
 
  private:

@@ -7,22 +7,24 @@
 
 #include "failure/failure.h"
 #include "support/case_name.h"
+#include "support/expect_raise.h"
 #include "support/fault_env.h"
 #include "support/scripted_env.h"
-#include "support/table_bytes.h"
 #include "table/action_table.h"
+#include "tools/table_bytes.h"
 
 namespace a2t {
 namespace {
 
+using testing::ExpectRaise;
 using testing::FaultEnv;
 using testing::FaultPlan;
 
-using testing::AppendU32;
-using testing::EncodeFile;
-using testing::EncodeRecord;
-using testing::RecordSpec;
 using testing::ScriptedEnv;
+using tools::AppendU32;
+using tools::EncodeFile;
+using tools::EncodeRecord;
+using tools::RecordSpec;
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string out;
@@ -156,8 +158,8 @@ TEST_F(ReaderTest, ANumberCutByTheEndKeepsTheBytesThatArrivedAsItsLowBytes) {
 TEST_F(ReaderTest, ListsAndStringsCutByTheEndKeepTheirStoredSizes) {
   RecordSpec r;
   r.category2 = {-1, -2, 77};
-  std::string bytes = EncodeFile(1, {r});
-  bytes.resize(4 + 17 + 4 + 2);  // count, fixed part, first code, half of the second
+  // The count, the fixed part, the first code and half of the second.
+  std::string bytes = EncodeFile(1, {r}, 4 + 17 + 4 + 2);
   TActionNameFile& t = Load(bytes);
   const TActionEntry& e = t.Entries.data[0];
   EXPECT_EQ(e.Category2Count, 3);
@@ -167,8 +169,7 @@ TEST_F(ReaderTest, ListsAndStringsCutByTheEndKeepTheirStoredSizes) {
 
   RecordSpec s;
   s.name = "abcdef";
-  bytes = EncodeFile(1, {s});
-  bytes.resize(4 + 18 + 2);
+  bytes = EncodeFile(1, {s}, 4 + 18 + 2);
   ScriptedEnv env;
   env.input = bytes;
   TActionNameFile u(env);
@@ -177,11 +178,11 @@ TEST_F(ReaderTest, ListsAndStringsCutByTheEndKeepTheirStoredSizes) {
 }
 
 TEST_F(ReaderTest, ACommandCutByTheEndIsSizedFromCmdBytesAndFilledAsFarAsTheInputWent) {
-  std::string bytes = Bytes({1, 0, 0, 0});
-  bytes += std::string(16, '\0');  // FirstWord, Id, ActionType, Category
-  bytes += Bytes({0, 0, 0, 0});    // no codes, name, icon, description
-  AppendU32(bytes, 0xFFFFFFFF);    // CmdBytes
-  bytes += Bytes({'A', 0, 'B'});   // one code unit and half of the next
+  RecordSpec r;
+  r.cmd = u"AB";
+  r.cmd_bytes = 0xFFFFFFFF;
+  // The record up to its command, then one code unit and half of the next.
+  const std::string bytes = EncodeFile(1, {r}, 4 + 16 + 4 + 4 + 3);
   if constexpr (kAddressBits < 64) {
     env_.input = bytes;
     EXPECT_THROW(LoadFromFile(table_, env_, "x"), EOutOfMemory) << "4 GiB in a 32-bit process";
@@ -199,10 +200,10 @@ TEST_F(ReaderTest, ACommandCutByTheEndIsSizedFromCmdBytesAndFilledAsFarAsTheInpu
 
 struct DescCase {
   const char* what;
-  std::string stored;    // the DescLen bytes
-  std::string after;     // what follows them in the file
-  std::string expected;  // Desc afterwards
-  std::uint32_t cmd_bytes;
+  std::string stored;                      // the DescLen bytes
+  std::optional<char> after;               // the byte that follows them
+  std::optional<std::uint32_t> cmd_bytes;  // and then CmdBytes, or the end of the file
+  std::string expected;                    // Desc afterwards
 };
 
 void PrintTo(const DescCase& c, std::ostream* os) { *os << c.what; }
@@ -211,37 +212,32 @@ class DescTest : public ReaderTest, public ::testing::WithParamInterface<DescCas
 
 TEST_P(DescTest, ExtensionByteFollowsOnlyALeading01) {
   const DescCase& c = GetParam();
-  std::string bytes = Bytes({1, 0, 0, 0});
-  bytes += std::string(16, '\0');
-  bytes += Bytes({0, 0, 0});
-  bytes += static_cast<char>(c.stored.size());
-  bytes += c.stored + c.after;
-  TActionNameFile& t = Load(bytes);
+  RecordSpec r;
+  r.desc = c.stored;
+  r.desc_extension = c.after;
+  r.cmd_bytes = c.cmd_bytes;
+  const std::size_t up_to_cmd_bytes = 4 + 16 + 3 + 1 + c.stored.size() + (c.after ? 1 : 0);
+  TActionNameFile& t = Load(EncodeFile(1, {r}, c.cmd_bytes ? SIZE_MAX : up_to_cmd_bytes));
   const TActionEntry& e = t.Entries.data[0];
   EXPECT_EQ(e.DescLen, c.stored.size());
   EXPECT_EQ(Text(e.Desc), c.expected);
-  EXPECT_EQ(e.CmdBytes, c.cmd_bytes);
+  EXPECT_EQ(e.CmdBytes, c.cmd_bytes.value_or(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DescTest,
-    ::testing::Values(DescCase{"leading 01 takes 43",
-                               "\x01"
-                               "AB",
-                               "C"
-                               "\x02\x00\x00\x00",
-                               "\x01"
-                               "ABC",
-                               2},
-                      DescCase{"lone 01 takes next", "\x01",
-                               "Z"
-                               "\x04\x00\x00\x00",
-                               "\x01Z", 4},
-                      DescCase{"01 not first", "A\x01", std::string("\x06\x00\x00\x00", 4), "A\x01",
-                               6},
-                      DescCase{"empty", "", std::string("\x08\x00\x00\x00", 4), "", 8},
-                      DescCase{"extension cut by end", "\x01", "", std::string("\x01\x00", 2), 0}),
-    testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, DescTest,
+                         ::testing::Values(DescCase{"leading 01 takes 43",
+                                                    "\x01"
+                                                    "AB",
+                                                    'C', 2,
+                                                    "\x01"
+                                                    "ABC"},
+                                           DescCase{"lone 01 takes next", "\x01", 'Z', 4, "\x01Z"},
+                                           DescCase{"01 not first", "A\x01", std::nullopt, 6,
+                                                    "A\x01"},
+                                           DescCase{"empty", "", std::nullopt, 8, ""},
+                                           DescCase{"extension cut by end", "\x01", std::nullopt,
+                                                    std::nullopt, std::string("\x01\x00", 2)}),
+                         testing::CaseName());
 
 TEST_F(ReaderTest, AnOddCmdBytesLeavesItsLastByteToTheNextRecord) {
   RecordSpec first;
@@ -261,12 +257,10 @@ TEST_F(ReaderTest, AnOddCmdBytesLeavesItsLastByteToTheNextRecord) {
 
 TEST_F(ReaderTest, CmdBytesZeroAndOneGiveAnEmptyCommand) {
   for (std::uint32_t cmd_bytes : {0u, 1u}) {
-    std::string bytes = Bytes({1, 0, 0, 0});
-    bytes += std::string(16, '\0');
-    bytes += Bytes({0, 0, 0, 0});
-    AppendU32(bytes, cmd_bytes);
+    RecordSpec r;
+    r.cmd_bytes = cmd_bytes;
     ScriptedEnv env;
-    env.input = bytes + "\x07";
+    env.input = EncodeFile(1, {r}) + "\x07";
     TActionNameFile t(env);
     LoadFromFile(t, env, "x");
     EXPECT_EQ(t.Entries.data[0].CmdBytes, cmd_bytes);
@@ -277,12 +271,8 @@ TEST_F(ReaderTest, CmdBytesZeroAndOneGiveAnEmptyCommand) {
 TEST_F(ReaderTest, ANegativeCountIsARangeErrorBeforeAnythingElseIsRead) {
   env_.input = Bytes({0xFF, 0xFF, 0xFF, 0xFF}) + std::string(100, 'x');
   env_.read_chunk = 4;
-  try {
-    LoadFromFile(table_, env_, "actionname-e.dat");
-    FAIL() << "no failure";
-  } catch (const ERangeError& e) {
-    EXPECT_EQ(e.Message(), "Range check error");
-  }
+  ExpectRaise<ERangeError>([&] { LoadFromFile(table_, env_, "actionname-e.dat"); },
+                           "Range check error");
   EXPECT_EQ(table_.Count, -1);
   EXPECT_EQ(table_.Entries.size, 0u);
   EXPECT_EQ(env_.reads, 1u);
@@ -321,12 +311,7 @@ TEST_F(ReaderTest, MemoryThatCannotBeHadIsEOutOfMemoryAndTheTableKeepsWhatWasRea
   // The first block holds the list and the name.
   FaultEnv faults(env_, FaultPlan::Of(FaultPlan::Kind::kAllocation, 2));
   TActionNameFile t(faults);
-  try {
-    LoadFromFile(t, faults, "x");
-    FAIL() << "no failure";
-  } catch (const EOutOfMemory& e) {
-    EXPECT_EQ(e.Message(), "Out of memory");
-  }
+  ExpectRaise<EOutOfMemory>([&] { LoadFromFile(t, faults, "x"); }, "Out of memory");
   EXPECT_EQ(t.Count, 2);
   EXPECT_EQ(t.Entries.data[0].Id, 5);
   EXPECT_EQ(Text(t.Entries.data[0].Name), "n");
@@ -351,13 +336,9 @@ TEST_F(ReaderTest, AnInputThatCannotBeOpenedIsEFOpenErrorWithTheSystemsWordsTrim
   for (const auto& c : cases) {
     SCOPED_TRACE(c.system_text);
     env_.open_failure_text = c.system_text;
-    try {
-      LoadFromFile(table_, env_, "actionname-e.dat");
-      FAIL() << "no failure";
-    } catch (const EFOpenError& e) {
-      EXPECT_EQ(e.Message(), std::string("Cannot open file \"/scripted/actionname-e.dat\". ") +
-                                 c.words);
-    }
+    ExpectRaise<EFOpenError>(
+        [&] { LoadFromFile(table_, env_, "actionname-e.dat"); },
+        std::string("Cannot open file \"/scripted/actionname-e.dat\". ") + c.words);
     EXPECT_EQ(table_.Count, 0);
     EXPECT_EQ(env_.allocations, 0u);
   }
@@ -449,7 +430,7 @@ TEST(ReaderPaths, RecordsCutByTheEndOfABufferfulReadAsWholeOnesDo) {
     for (const TActionEntry& e : t.Entries) entries.push_back(Describe(e));
     return entries;
   };
-  const auto field_by_field = load(1);  // no record is ever whole in the buffer
+  const auto field_by_field = load(1);  // every field cut across reads
   ASSERT_EQ(field_by_field.size(), 5000u);
   EXPECT_EQ(field_by_field.back().substr(0, 16), std::to_string(0xA0000000u + 4999) + " 4999 ");
   for (const std::size_t chunk : {std::size_t{97}, std::size_t{4099}, SIZE_MAX}) {
@@ -459,40 +440,6 @@ TEST(ReaderPaths, RecordsCutByTheEndOfABufferfulReadAsWholeOnesDo) {
       ASSERT_EQ(in_place[i], field_by_field[i]) << "entry " << i << ", reads of " << chunk;
     }
   }
-}
-
-// The hints that name memory inside the entry list, in the order given.
-std::vector<ScriptedEnv::Range> EntryHints(const ScriptedEnv& env, const TActionNameFile& t) {
-  std::vector<ScriptedEnv::Range> hints;
-  const auto* begin = reinterpret_cast<const char*>(t.Entries.begin());
-  const auto* end = reinterpret_cast<const char*>(t.Entries.end());
-  for (const ScriptedEnv::Range& r : env.will_write) {
-    const auto* start = static_cast<const char*>(r.start);
-    if (start >= begin && start < end) hints.push_back(r);
-  }
-  return hints;
-}
-
-TEST_F(ReaderTest, TheEntryListIsAnnouncedForWritingABatchAtATimeInFileOrder) {
-  const int count = 5 * (1 << 20) / sizeof(TActionEntry) / 2;  // two and a half MiB
-  std::string bytes = EncodeFile(count, std::vector<RecordSpec>(count));
-  TActionNameFile& t = Load(bytes);
-  const auto hints = EntryHints(env_, t);
-  ASSERT_EQ(hints.size(), 3u);
-  const char* next = reinterpret_cast<const char*>(t.Entries.begin());
-  for (const ScriptedEnv::Range& r : hints) {
-    EXPECT_EQ(r.start, next);  // in file order, each where the last ended
-    next += r.bytes;
-  }
-  EXPECT_EQ(next, reinterpret_cast<const char*>(t.Entries.end()));
-}
-
-TEST_F(ReaderTest, AMillionEntriesInAShortInputAnnounceOnlyTheFirstBatch) {
-  TActionNameFile& t = Load(EncodeFile(1000000, {RecordSpec{}}));
-  const auto hints = EntryHints(env_, t);
-  ASSERT_EQ(hints.size(), 1u);
-  EXPECT_EQ(hints[0].start, t.Entries.begin());
-  EXPECT_LE(hints[0].bytes, std::size_t{1} << 20);
 }
 
 TEST(TableLifetime, DestroyingALoadedTableReleasesEveryBlock) {

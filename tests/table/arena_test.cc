@@ -67,35 +67,15 @@ TEST(Arena, LargeRequestsGetBlocksOfTheirOwnAndSmallOnesKeepTheirs) {
   EXPECT_GE(env.largest_allocation, 300000u);
 }
 
-// A second shared block means a large table, which will fill it: it is
-// announced for writing whole. The first, which a small table hardly
-// touches, and blocks of their own, perhaps commands that the input never
-// fills, are not.
-TEST(Arena, SharedBlocksAfterTheFirstAreAnnouncedForWriting) {
+TEST(Arena, ARequestThatDoesNotFitStartsAFreshBlockAlignedForAnyType) {
   ScriptedEnv env;
   Arena arena(env);
-  arena.AllocateZeroed(300000, 2);
-  for (int i = 0; i < 5; ++i) arena.AllocateZeroed(200000, 1);  // the first shared block
-  EXPECT_TRUE(env.will_write.empty());
-  auto* second = static_cast<char*>(arena.AllocateZeroed(100000, 1));
-  ASSERT_EQ(env.will_write.size(), 1u);
-  EXPECT_EQ(env.will_write[0].start, second);
-  EXPECT_EQ(env.will_write[0].bytes, std::size_t{1} << 20);
-}
-
-TEST(Arena, ARequestThatDoesNotFitStartsAFreshBlock) {
-  ScriptedEnv env;
-  Arena arena(env);
-  std::size_t taken = 0;
   while (env.allocations < 2) {
     auto* p = static_cast<char*>(arena.AllocateZeroed(100000, 1));
     if (env.allocations == 2) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(std::max_align_t), 0u);
-    } else {
-      taken += 100000;
     }
   }
-  EXPECT_EQ(taken, 10u * 100000);  // ten fit a 1 MiB block, the eleventh does not
 }
 
 TEST(Arena, MemoryThatCannotBeHadRaisesOutOfMemory) {

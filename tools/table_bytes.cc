@@ -1,6 +1,6 @@
-#include "support/table_bytes.h"
+#include "tools/table_bytes.h"
 
-namespace a2t::testing {
+namespace a2t::tools {
 
 void AppendU32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
@@ -24,16 +24,19 @@ std::string EncodeRecord(const RecordSpec& r) {
     out += *text;
   }
   if (r.desc_extension) out += *r.desc_extension;
-  AppendU32(out, static_cast<std::uint32_t>(r.cmd.size() * 2 + (r.cmd_odd ? 1 : 0)));
+  const std::uint32_t own = static_cast<std::uint32_t>(r.cmd.size() * 2 + (r.cmd_odd ? 1 : 0));
+  AppendU32(out, r.cmd_bytes.value_or(own));
   for (char16_t unit : r.cmd) AppendU16(out, unit);
   return out;
 }
 
-std::string EncodeFile(std::int32_t count, const std::vector<RecordSpec>& records) {
+std::string EncodeFile(std::int32_t count, const std::vector<RecordSpec>& records,
+                       std::size_t cut_after) {
   std::string out;
   AppendU32(out, static_cast<std::uint32_t>(count));
   for (const RecordSpec& r : records) out += EncodeRecord(r);
+  if (cut_after < out.size()) out.resize(cut_after);
   return out;
 }
 
-}  // namespace a2t::testing
+}  // namespace a2t::tools
