@@ -6,7 +6,6 @@
 #include <locale.h>
 #include <signal.h>
 #include <sys/auxv.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,18 +23,12 @@
 #include "platform/posix_code_page.h"
 #include "platform/posix_io_code.h"
 #include "platform/posix_locale.h"
+#include "platform/posix_output_file.h"
 #include "platform/posix_path.h"
 #include "util/no_destructor.h"
 
 namespace a2t::platform {
 namespace {
-
-// One read or write asks for at most this much; Linux caps a call below 2 GiB.
-constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-
-// Windows' code for a file that another opener holds in a way that excludes
-// this one.
-constexpr IoCode kIoSharingViolation = 32;
 
 class PosixInputFile final : public InputFile {
  public:
@@ -53,70 +46,6 @@ class PosixInputFile final : public InputFile {
  private:
   int fd_;
 };
-
-class PosixOutputFile final : public OutputFile {
- public:
-  explicit PosixOutputFile(int fd) : fd_(fd) {}
-  ~PosixOutputFile() override {
-    if (fd_ >= 0) close(fd_);
-  }
-
-  // The system may take part of a write and refuse the rest (a file-size
-  // limit, a disk that fills): the part is cut off again, so that the file
-  // keeps only whole writes.
-  IoCode Write(const void* src, std::size_t n) override {
-    const off_t start = size_;
-    const auto* p = static_cast<const char*>(src);
-    while (n > 0) {
-      const ssize_t put = write(fd_, p, std::min(n, kMaxTransfer));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        const IoCode code = IoCodeFromErrno(errno);
-        if (size_ != start) CutBackTo(start);
-        return code;
-      }
-      p += put;
-      n -= static_cast<std::size_t>(put);
-      size_ += put;
-    }
-    return kIoOk;
-  }
-
-  IoCode Close() override {
-    assert(fd_ >= 0);
-    const int fd = fd_;
-    fd_ = -1;
-    // After close() the descriptor is gone whatever it returns; EINTR is not
-    // retried, since the number may already belong to another file.
-    if (close(fd) != 0 && errno != EINTR) return IoCodeFromErrno(errno);
-    return kIoOk;
-  }
-
- private:
-  // Should the cut fail too, the write's own failure is still the one
-  // reported.
-  void CutBackTo(off_t length) {
-    if (ftruncate(fd_, length) == 0 && lseek(fd_, length, SEEK_SET) == length) size_ = length;
-  }
-
-  int fd_;          // -1 once closed
-  off_t size_ = 0;  // bytes written since the file was created empty
-};
-
-// Takes the writer's lock on the dump's descriptor and cuts a regular file
-// to zero length (a device or a pipe has no length to cut).
-IoCode LockAndEmpty(int fd) {
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return kIoSharingViolation;
-    if (errno != EINTR) break;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0) return kIoUnknownHandleKind;
-  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
-    return IoCodeFromErrno(errno);
-  }
-  return kIoOk;
-}
 
 class PosixEnv final : public Env {
  public:
@@ -155,26 +84,7 @@ class PosixEnv final : public Env {
 
   std::string FullPathName(const char* name) override { return AbsolutePath(name); }
 
-  // One writer at a time, as Windows has it with a dump open to readers
-  // only: the file is locked before it is cut to zero length, and a second
-  // run refuses with Windows' sharing violation and leaves it as it is. The
-  // lock is advisory, so readers are not kept out; where the file system
-  // has no locks, the dump is written unlocked.
-  OpenedOutput CreateForWriting(const char* name) override {
-    OpenedOutput result;
-    const int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      result.code = IoCodeFromErrno(errno);
-      return result;
-    }
-    result.code = LockAndEmpty(fd);
-    if (result.code != kIoOk) {
-      close(fd);
-      return result;
-    }
-    result.file = std::make_unique<PosixOutputFile>(fd);
-    return result;
-  }
+  OpenedOutput CreateForWriting(const char* name) override { return CreateOutputFile(name); }
 
   void* AllocateZeroed(std::size_t bytes) override { return std::calloc(1, bytes); }
   void Release(void* block) override { std::free(block); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,8 @@ struct StatefulSet {
   const char16_t* base;
   const char16_t* mark;
 };
+
+void PrintTo(const StatefulSet& set, std::ostream* os) { *os << set.charmap; }
 
 class StatefulCharacterSet : public ::testing::TestWithParam<StatefulSet> {
  protected:

@@ -77,13 +77,6 @@ TEST(Conversion, AnEmptyInputGivesAnEmptyDump) {
   }
 }
 
-TEST(Conversion, AMissingInputIsReportedAndNoDumpIsMade) {
-  TempDir dir;
-  ExpectReport(RunProgram(dir.path()), "EFOpenError",
-               OpenFailureMessage(dir, SystemError::kFileNotFound));
-  EXPECT_FALSE(ReadFile(dir.File(kOutput)));
-}
-
 TEST(Conversion, AFailedLoadLeavesAnEarlierDumpAsItWasOrMakesNone) {
   const struct {
     std::optional<std::string> input;  // none: no input file

@@ -1,0 +1,29 @@
+// The dump's file on POSIX systems: created or cut to zero length under a
+// writer's lock, and written so that it keeps only whole writes.
+#ifndef ACTIONNAME2TXT_PLATFORM_POSIX_OUTPUT_FILE_H_
+#define ACTIONNAME2TXT_PLATFORM_POSIX_OUTPUT_FILE_H_
+
+#include "platform/env.h"
+
+namespace a2t::platform {
+
+// Windows' code for a file that another opener holds in a way that excludes
+// this one.
+inline constexpr IoCode kIoSharingViolation = 32;
+
+// Env::CreateForWriting. One writer at a time, as Windows has it with a dump
+// open to readers only: the file is locked before it is cut to zero length,
+// and a second run refuses with the sharing violation and leaves it as it
+// is. The lock is advisory, so readers are not kept out; where the file
+// system has no locks, the dump is written unlocked.
+OpenedOutput CreateOutputFile(const char* name);
+
+// Takes the writer's lock on the dump's descriptor fd and cuts a regular
+// file to zero length (a device or a pipe has no length to cut). kIoOk, the
+// sharing violation, kIoUnknownHandleKind where fd's kind cannot be told, or
+// the code of a failed cut.
+IoCode LockAndEmpty(int fd);
+
+}  // namespace a2t::platform
+
+#endif  // ACTIONNAME2TXT_PLATFORM_POSIX_OUTPUT_FILE_H_
