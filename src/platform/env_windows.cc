@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "platform/env.h"
+#include "platform/windows_io_code.h"
+#include "platform/windows_path.h"
 #include "util/no_destructor.h"
 
 namespace a2t::platform {
@@ -17,13 +19,6 @@ namespace {
 
 // One ReadFile asks for at most this much; its count is a DWORD.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-
-// ERROR_DISK_FULL and ERROR_HANDLE_DISK_FULL read as "Disk full" like the
-// POSIX backend's ENOSPC; every other code is used as the system gave it.
-IoCode IoCodeFromLastError(DWORD error) {
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return 101;
-  return static_cast<IoCode>(error);
-}
 
 class Win32InputFile final : public InputFile {
  public:
@@ -78,16 +73,6 @@ std::string SystemText(DWORD error) {
   return std::string(text, n);
 }
 
-// The part of path after its last backslash; a backslash byte that is the
-// second byte of a double-byte character is no separator.
-const char* BaseName(const char* path) {
-  const char* base = path;
-  for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
-    if (*p == '\\') base = p + 1;
-  }
-  return base;
-}
-
 class Win32Env final : public Env {
  public:
   // The command text's code page is the thread's, named at each conversion.
@@ -126,9 +111,9 @@ class Win32Env final : public Env {
       result.code = IoCodeFromLastError(GetLastError());
       return result;
     }
-    if (GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    result.code = HandleKindCode(handle);
+    if (result.code != kIoOk) {
       CloseHandle(handle);
-      result.code = kIoUnknownHandleKind;
       return result;
     }
     result.file = std::make_unique<Win32OutputFile>(handle);
