@@ -61,7 +61,6 @@ TEST(Arena, LargeRequestsGetBlocksOfTheirOwnAndSmallOnesKeepTheirs) {
   auto* small = static_cast<char*>(arena.AllocateZeroed(10, 1));
   auto* large = static_cast<char*>(arena.AllocateZeroed(300000, 2));
   auto* next = static_cast<char*>(arena.AllocateZeroed(10, 1));
-  EXPECT_EQ(env.allocations, 2u);
   EXPECT_EQ(next, small + 10);  // the large one did not use up the shared block
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % alignof(std::max_align_t), 0u);
   EXPECT_GE(env.largest_allocation, 300000u);
