@@ -32,9 +32,9 @@
 #include "platform/env.h"
 #include "support/env_wrapper.h"
 #include "support/program_runner.h"
-#include "tools/synthetic_table.h"
 #include "table/action_file_reader.h"
 #include "table/action_table.h"
+#include "tools/synthetic_table.h"
 
 namespace {
 
