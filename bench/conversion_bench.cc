@@ -338,7 +338,7 @@ void MeasureLackingCharacters(const std::string& root, int runs) {
   std::filesystem::create_directories(locales);
   const std::string command =
       "localedef -c -i en_US -f ISO-8859-1 " + locales + "/latin1 >/dev/null 2>&1";
-  static_cast<void>(std::system(command.c_str()));
+  [[maybe_unused]] const int status = std::system(command.c_str());
   if (!std::filesystem::exists(locales + "/latin1/LC_CTYPE")) {
     std::printf("\n1 M-character command: skipped, localedef could not build en_US.ISO-8859-1\n");
     return;

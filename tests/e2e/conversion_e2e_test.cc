@@ -201,15 +201,21 @@ TEST(Conversion, AMaximalRecordIsConvertedWhole) {
   RecordProperty("seconds", std::to_string(result.seconds));
 }
 
-#ifndef _WIN32
-// The bundled dump holds its commands in UTF-8, as a UTF-8 locale writes them.
+// The bundled dumps: the Linux program's, its commands in UTF-8 as a UTF-8
+// locale writes them, and the Windows program's in code page 1252, which the
+// Windows zips ship.
 TEST(Conversion, TheBundledSampleGivesTheBundledDump) {
+#ifdef _WIN32
+  ASSERT_EQ(GetACP(), 1252u) << "the Windows dump is the one of code page 1252";
+  const std::string dump = ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.cp1252.txt").value();
+#else
+  const std::string dump = SampleDump();
+#endif
   TempDir dir;
   WriteFile(dir.File(kInput), SampleInput());
   ExpectSuccess(RunProgram(dir.path()));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), SampleDump());
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
 }
-#endif
 
 // Failures of the dump's file, each with an earlier dump in place where it
 // can survive.

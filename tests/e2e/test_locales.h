@@ -30,7 +30,7 @@ class TestLocales {
       // fails the status, and builds the locale all the same.
       const std::string command = "localedef -c -i " + source + " -f " + charmap + " " +
                                   dir.File(name) + " >/dev/null 2>&1";
-      static_cast<void>(std::system(command.c_str()));
+      [[maybe_unused]] const int status = std::system(command.c_str());
       at->second = ReadFile(dir.File(name) + "/LC_CTYPE").has_value();
     }
     if (!at->second) return std::nullopt;
