@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <vector>
 
@@ -52,4 +53,18 @@ std::string AbsolutePath(const char* name) {
   cwd.resize(std::char_traits<char>::length(cwd.c_str()));
   return JoinNormalized(cwd, name);
 }
+
+bool ReadProcLink(const char* link, char* buffer, std::size_t size) {
+  assert(size > 0);
+  const ssize_t n = readlink(link, buffer, size);
+  if (n <= 0 || static_cast<std::size_t>(n) >= size) return false;  // none, or cut
+  std::string_view path(buffer, static_cast<std::size_t>(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted) {
+    path.remove_suffix(kDeleted.size());
+  }
+  buffer[path.size()] = '\0';
+  return true;
+}
+
 }  // namespace a2t::platform

@@ -3,9 +3,6 @@
 #ifndef ACTIONNAME2TXT_PLATFORM_POSIX_PATH_H_
 #define ACTIONNAME2TXT_PLATFORM_POSIX_PATH_H_
 
-#include <unistd.h>
-
-#include <cassert>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,18 +22,7 @@ std::string AbsolutePath(const char* name);
 // /proc/self/cwd) into [buffer, buffer + size), zero-terminated, without the
 // " (deleted)" that the kernel adds once it has been deleted. Allocates
 // nothing; false where the link cannot be read or does not fit.
-inline bool ReadProcLink(const char* link, char* buffer, std::size_t size) {
-  assert(size > 0);
-  const ssize_t n = readlink(link, buffer, size);
-  if (n <= 0 || static_cast<std::size_t>(n) >= size) return false;  // none, or cut
-  std::string_view path(buffer, static_cast<std::size_t>(n));
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (path.size() > kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted) {
-    path.remove_suffix(kDeleted.size());
-  }
-  buffer[path.size()] = '\0';
-  return true;
-}
+bool ReadProcLink(const char* link, char* buffer, std::size_t size);
 
 }  // namespace a2t::platform
 

@@ -101,17 +101,17 @@ class FieldReader {
 // its 32-bit byte count, of which an odd last byte belongs to the next record.
 // Numbers go by value, as an entry's fields may be unaligned. The layout is
 // described for people in docs/file-format.md.
-void ReadRecord(FieldReader& walk, TActionEntry& e) {
-  e.FirstWord = walk.Number(e.FirstWord);
-  e.Id = walk.Number(e.Id);
-  e.ActionType = walk.Number(e.ActionType);
-  e.Category = walk.Number(e.Category);
-  walk.Counted(e.Category2Count, e.Category2);
-  walk.Counted(e.NameLen, e.Name);
-  walk.Counted(e.IconLen, e.Icon);
-  walk.Description(e.DescLen, e.Desc);
-  e.CmdBytes = walk.Number(e.CmdBytes);
-  walk.Command(e.CmdBytes, e.Cmd);
+void ReadRecord(FieldReader& reader, TActionEntry& e) {
+  e.FirstWord = reader.Number(e.FirstWord);
+  e.Id = reader.Number(e.Id);
+  e.ActionType = reader.Number(e.ActionType);
+  e.Category = reader.Number(e.Category);
+  reader.Counted(e.Category2Count, e.Category2);
+  reader.Counted(e.NameLen, e.Name);
+  reader.Counted(e.IconLen, e.Icon);
+  reader.Description(e.DescLen, e.Desc);
+  e.CmdBytes = reader.Number(e.CmdBytes);
+  reader.Command(e.CmdBytes, e.Cmd);
 }
 
 }  // namespace

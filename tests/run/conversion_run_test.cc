@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -42,7 +43,7 @@ class ThrowingEnv : public ScriptedEnv {
     return where;
   }
 
-  const void* located = this;  // the address that the report asked about
+  std::optional<const void*> located;  // the address that the report asked about, once asked
 
  private:
   std::function<void()> raise_;
@@ -59,7 +60,8 @@ TEST(RunProgram, AConversionThatCompletesExitsWithZeroAndReportsNothing) {
 TEST(RunProgram, AFailureOfOursIsReportedAtItsRaiseSite) {
   ThrowingEnv env(nullptr);  // no input: the open fails
   EXPECT_EQ(RunProgram(env), 1);
-  EXPECT_NE(env.located, nullptr);
+  ASSERT_TRUE(env.located);
+  EXPECT_NE(*env.located, nullptr);
   EXPECT_EQ(env.standard_error,
             "Exception EFOpenError in module prog at 00000010.\r\n"
             "Cannot open file \"/scripted/actionname-e.dat\". The scripted input is missing.\r\n"
@@ -85,7 +87,8 @@ TEST(RunProgram, AFailureThatIsNotOursIsReportedByWhatItIs) {
     SCOPED_TRACE(c.what);
     ThrowingEnv env(c.raise);
     EXPECT_EQ(RunProgram(env), 1);
-    EXPECT_EQ(env.located, nullptr);
+    ASSERT_TRUE(env.located);
+    EXPECT_EQ(*env.located, nullptr);
     EXPECT_EQ(env.standard_error, c.report);
   }
 }
