@@ -22,7 +22,9 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -269,6 +271,62 @@ TEST(DumpFailure, AFullDeviceIsDiskFull) {
     unlink(dir.File(kOutput).c_str());
     ASSERT_EQ(symlink("/dev/full", dir.File(kOutput).c_str()), 0);
     ExpectReport(RunProgram(dir.path()), "EInOutError", "Disk full.");
+  }
+}
+
+// Another process's lock on what the dump leads to refuses the run only where
+// the dump is a regular file: a device or a pipe has no content for a second
+// run to empty, and every writer to /dev/null, or to one pipe, would refuse
+// all the others. Each case makes the dump and opens what the other process
+// locks; the FIFO's descriptor is also its reader.
+TEST(DumpFailure, AnotherHoldersLockRefusesARegularFileOnly) {
+  const auto [input, dump] = Rides(2);
+  static constexpr char kEarlier[] = "earlier dump\r\n";
+  enum class Outcome { kRefused, kWritten, kReadByTheHolder };
+  struct Case {
+    const char* name;
+    int (*make_dump)(const std::string& path);
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"a link to /dev/null",
+       [](const std::string& path) {
+         return symlink("/dev/null", path.c_str()) == 0 ? open("/dev/null", O_RDONLY) : -1;
+       },
+       Outcome::kWritten},
+      {"a FIFO with a reader",
+       [](const std::string& path) {
+         return mkfifo(path.c_str(), 0644) == 0 ? open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+       },
+       Outcome::kReadByTheHolder},
+      {"a regular file",
+       [](const std::string& path) {
+         WriteFile(path, kEarlier);
+         return open(path.c_str(), O_RDONLY);
+       },
+       Outcome::kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File(kInput), input);
+    const int held = c.make_dump(dir.File(kOutput));
+    ASSERT_GE(held, 0);
+    // Shared, so that other processes that lock /dev/null meanwhile go on.
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    const RunResult r = RunProgram(dir.path());
+    if (c.outcome == Outcome::kRefused) {
+      ExpectReport(r, "EInOutError", "I/O error 32.");
+      EXPECT_EQ(ReadFile(dir.File(kOutput)), kEarlier);
+    } else {
+      ExpectSuccess(r);
+    }
+    if (c.outcome == Outcome::kReadByTheHolder) {
+      std::string got(dump.size() + 1, '\0');  // one more, to see that nothing follows
+      EXPECT_EQ(read(held, got.data(), got.size()), static_cast<ssize_t>(dump.size()));
+      EXPECT_EQ(got.substr(0, dump.size()), dump);
+    }
+    close(held);
   }
 }
 
