@@ -3,13 +3,16 @@
 // The same cases run on both systems, except where their services differ.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "e2e/converter_files.h"
+#include "e2e/raise_site.h"
 #include "e2e/run_expectations.h"
 #include "support/dump_lines.h"
 #include "support/program_runner.h"
@@ -248,6 +251,91 @@ TEST(DumpFailure, AReadOnlyOutputIsAccessDeniedAndKeepsItsContent) {
 #endif
   ExpectReport(RunProgram(dir.path(), options), "EInOutError", "File access denied.");
   EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
+}
+
+// Every kind of failure that a run can meet, each where it is raised: the
+// report's place is the call that raised it, by the program's own symbol
+// table and code.
+TEST(FailurePlace, IsTheCallThatRaisedTheFailureInsideTheFunctionThatMadeIt) {
+  if (!CanReadSymbols(ConverterPath())) GTEST_SKIP() << "the program's symbols cannot be read";
+  const std::string input = Rides(30).first;
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> make_files;
+    RunOptions options;
+    const char* kind;
+    const char* raiser;
+  };
+  const auto with_input = [](std::string bytes) {
+    return [bytes](const TempDir& dir) { WriteFile(dir.File(kInput), bytes); };
+  };
+  // A list whose size in bytes is the count in the input: the arena asks the
+  // system for a block of its own.
+  const auto list_of = [](std::uint32_t bytes) {
+    std::string count;
+    AppendU32(count, bytes / sizeof(TActionEntry));
+    return count;
+  };
+  std::vector<Case> cases = {
+      {"a missing input", [](const TempDir&) {}, {}, "EFOpenError", "RaiseFOpenError"},
+      {"a negative count", with_input("\xFF\xFF\xFF\xFF"), {}, "ERangeError", "RaiseRangeError"},
+      {"a list past 2 GiB", with_input("\xFF\xFF\xFF\x7F"), {}, "ERangeError", "RaiseRangeError"},
+      {"a dump that cannot be opened",
+       [input](const TempDir& dir) {
+         WriteFile(dir.File(kInput), input);
+         ASSERT_TRUE(std::filesystem::create_directory(dir.File(kOutput)));
+       },
+       {},
+       "EInOutError",
+       "RaiseInOutError"},
+  };
+#ifdef _WIN32
+  // A 32-bit process has no room for a list of nearly 2 GiB.
+  if (sizeof(void*) == 4) {
+    cases.push_back({"the arena's block",
+                     with_input(list_of(INT32_MAX)),
+                     {},
+                     "EOutOfMemory",
+                     "RaiseOutOfMemory"});
+  }
+#else
+  const auto with_dump_on_full_device = [](std::string bytes) {
+    return [bytes](const TempDir& dir) {
+      WriteFile(dir.File(kInput), bytes);
+      ASSERT_EQ(symlink("/dev/full", dir.File(kOutput).c_str()), 0);
+    };
+  };
+  RunOptions failing_close;
+  failing_close.program = A2T_FAULTY_PROGRAM_PATH;
+  failing_close.environment.push_back("A2T_FAULT=close");
+  cases.push_back(
+      {"a block's write", with_dump_on_full_device(input), {}, "EInOutError", "RaiseInOutError"});
+  cases.push_back({"the close's write",
+                   with_dump_on_full_device(Rides(1).first),
+                   {},
+                   "EInOutError",
+                   "RaiseInOutError"});
+  cases.push_back({"the close of the handle", with_input(input), failing_close, "EInOutError",
+                   "RaiseInOutError"});
+  // The sanitizer and the wrapper need more address space than the program.
+  if (!ProgramIsSanitized() && !ProgramRunsWrapped()) {
+    RunOptions short_of_memory;
+    short_of_memory.address_space_limit = 64 << 20;
+    cases.push_back({"the arena's block", with_input(list_of(1u << 30)), short_of_memory,
+                     "EOutOfMemory", "RaiseOutOfMemory"});
+  }
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.make_files(dir);
+    const RunResult r = RunProgram(dir.path(), c.options);
+    const std::string module = std::filesystem::path(c.options.program).filename().string();
+    ASSERT_EQ(r.err.rfind("Exception " + std::string(c.kind) + " in module " + module + " at ", 0),
+              0u)
+        << r.err;
+    ExpectRaisedBy(r, c.options.program, c.raiser);
+  }
 }
 
 #ifndef _WIN32

@@ -8,11 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,7 +18,6 @@
 #include "e2e/run_expectations.h"
 #include "e2e/test_locales.h"
 #include "support/program_runner.h"
-#include "table/action_table.h"
 
 namespace a2t::testing {
 namespace {
@@ -207,176 +203,6 @@ TEST(ModuleName, StaysTheSameAfterTheProgramIsDeleted) {
   const RunResult r = RunProgram(dir.path(), options);
   feeder.join();
   ExpectReport(r, "ERangeError", "Range check error.", "a2t-copy");
-}
-
-// What a shell command writes on its standard output.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-// The address at which program's file has its first loadable segment, which
-// the system loads at the module's base: a report's offset plus this is an
-// address of the file's own symbol table (0 in a position-independent one).
-std::uint64_t LoadBase(const std::string& program) {
-  std::istringstream lines(CommandOutput("readelf -lW '" + program + "'"));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string type, offset;
-    std::uint64_t address = 0;
-    if (fields >> type >> offset >> std::hex >> address && type == "LOAD") return address;
-  }
-  return 0;
-}
-
-// A function of a program's symbol table: [start, start + size).
-struct Function {
-  std::uint64_t start = 0;
-  std::uint64_t size = 0;
-  std::string name;
-};
-
-// The function that holds the byte at address, by the symbol table (nm).
-std::optional<Function> FunctionHolding(const std::string& program, std::uint64_t address) {
-  std::istringstream lines(CommandOutput("nm -S -C --defined-only '" + program + "'"));
-  for (std::string line; std::getline(lines, line);) {
-    // "start size type name"; symbols without a size have no second column.
-    std::istringstream fields(line);
-    std::string start, size, type;
-    if (!(fields >> start >> size >> type) || size.size() == 1 || type.size() != 1) continue;
-    if (std::string("tTwW").find(type[0]) == std::string::npos) continue;
-    Function f{std::stoull(start, nullptr, 16), std::stoull(size, nullptr, 16), ""};
-    std::getline(fields >> std::ws, f.name);
-    if (f.start <= address && address < f.start + f.size) return f;
-  }
-  return std::nullopt;
-}
-
-// The instruction of f that holds the byte at address, as objdump lists it,
-// and whether that byte is its last.
-struct Instruction {
-  std::string text;
-  bool ends_there = false;
-};
-
-Instruction InstructionHolding(const std::string& program, const Function& f,
-                               std::uint64_t address) {
-  std::ostringstream command;
-  command << std::hex << "objdump -d -C --no-show-raw-insn --start-address=0x" << f.start
-          << " --stop-address=0x" << f.start + f.size << " '" << program << "'";
-  std::istringstream lines(CommandOutput(command.str()));
-  Instruction held;
-  std::uint64_t next = f.start + f.size;
-  for (std::string line; std::getline(lines, line);) {
-    // "    78cd:\tcall   56ef <a2t::RaiseOutOfMemory()>"
-    const std::size_t colon = line.find(":\t");
-    if (colon == std::string::npos) continue;
-    const std::uint64_t at = std::stoull(line.substr(0, colon), nullptr, 16);
-    if (at > address) {
-      next = at;
-      break;
-    }
-    held.text = line.substr(colon + 2);
-  }
-  held.ends_there = !held.text.empty() && next == address + 1;
-  return held;
-}
-
-// A report's place is the last byte of the call that raised the failure,
-// inside the function that made it: the symbol table gives a function that
-// holds the place, and in that function's code the byte ends a call of the
-// raising function.
-void ExpectRaisedBy(const RunResult& r, const std::string& program, const std::string& callee) {
-  const std::uint64_t address = LoadBase(program) + ReportedOffset(r);
-  const std::optional<Function> f = FunctionHolding(program, address);
-  ASSERT_TRUE(f) << "no function of the symbol table holds the place\n" << r.err;
-  const Instruction call = InstructionHolding(program, *f, address);
-  EXPECT_TRUE(call.ends_there) << "the place ends no instruction of " << f->name << "\n" << r.err;
-  EXPECT_EQ(call.text.rfind("call", 0), 0u) << call.text << " in " << f->name << "\n" << r.err;
-  EXPECT_NE(call.text.find("<" + callee + "("), std::string::npos) << call.text;
-}
-
-// Every kind of failure that a run can meet, each where it is raised.
-TEST(FailurePlace, LiesInTheFunctionThatRaisedTheFailureAtItsCall) {
-  if (CommandOutput("command -v nm objdump readelf").empty()) GTEST_SKIP() << "binutils missing";
-  const std::string input = Rides(30).first;
-  struct Case {
-    const char* name;
-    std::function<void(const TempDir&)> make_files;
-    RunOptions options;
-    const char* kind;
-    const char* raiser;
-  };
-  const auto with_input = [](std::string bytes) {
-    return [bytes](const TempDir& dir) { WriteFile(dir.File(kInput), bytes); };
-  };
-  const auto with_dump_on = [](std::string bytes, const char* device) {
-    return [bytes, device](const TempDir& dir) {
-      WriteFile(dir.File(kInput), bytes);
-      ASSERT_EQ(symlink(device, dir.File(kOutput).c_str()), 0);
-    };
-  };
-  RunOptions failing_close;
-  failing_close.program = A2T_FAULTY_PROGRAM_PATH;
-  failing_close.environment.push_back("A2T_FAULT=close");
-  RunOptions short_of_memory;
-  short_of_memory.address_space_limit = 64 << 20;
-  // A list of a gibibyte: the arena asks the system for a block of its own.
-  std::string gibibyte_list;
-  tools::AppendU32(gibibyte_list, (std::uint32_t{1} << 30) / sizeof(TActionEntry));
-  std::vector<Case> cases = {
-      {"a missing input", [](const TempDir&) {}, {}, "EFOpenError", "a2t::RaiseFOpenError"},
-      {"a negative count",
-       with_input("\xFF\xFF\xFF\xFF"),
-       {},
-       "ERangeError",
-       "a2t::RaiseRangeError"},
-      {"a list past 2 GiB",
-       with_input("\xFF\xFF\xFF\x7F"),
-       {},
-       "ERangeError",
-       "a2t::RaiseRangeError"},
-      {"a dump that cannot be opened",
-       [input](const TempDir& dir) {
-         WriteFile(dir.File(kInput), input);
-         ASSERT_TRUE(std::filesystem::create_directory(dir.File(kOutput)));
-       },
-       {},
-       "EInOutError",
-       "a2t::RaiseInOutError"},
-      {"a block's write",
-       with_dump_on(input, "/dev/full"),
-       {},
-       "EInOutError",
-       "a2t::RaiseInOutError"},
-      {"the close's write",
-       with_dump_on(Rides(1).first, "/dev/full"),
-       {},
-       "EInOutError",
-       "a2t::RaiseInOutError"},
-      {"the close of the handle", with_input(input), failing_close, "EInOutError",
-       "a2t::RaiseInOutError"},
-  };
-  if (!ScanCannotRun()) {
-    cases.push_back({"the arena's block", with_input(gibibyte_list), short_of_memory,
-                     "EOutOfMemory", "a2t::RaiseOutOfMemory"});
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    c.make_files(dir);
-    const RunResult r = RunProgram(dir.path(), c.options);
-    const std::string module = std::filesystem::path(c.options.program).filename().string();
-    ASSERT_EQ(r.err.rfind("Exception " + std::string(c.kind) + " in module " + module + " at ", 0),
-              0u)
-        << r.err;
-    ExpectRaisedBy(r, c.options.program, c.raiser);
-  }
 }
 
 }  // namespace
