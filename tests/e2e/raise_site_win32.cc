@@ -32,31 +32,9 @@ class Image {
  public:
   explicit Image(const std::string& path) : bytes_(ReadFile(path).value_or("")) {
     if (bytes_.size() < 0x40) return;
-    const std::size_t header = U32(bytes_, 0x3C) + 4;  // past "PE\0\0"
-    const unsigned section_count = U16(bytes_, header + 2);
-    const std::size_t symbols = U32(bytes_, header + 8);
-    const std::size_t symbol_count = U32(bytes_, header + 12);
-    std::size_t section = header + 20 + U16(bytes_, header + 16);
-    for (unsigned i = 0; i < section_count; ++i, section += 40) {
-      sections_.push_back(
-          {U32(bytes_, section + 12), U32(bytes_, section + 16), U32(bytes_, section + 20)});
-    }
-    const std::size_t strings = symbols + 18 * symbol_count;
-    for (std::size_t i = 0; symbols != 0 && i < symbol_count;
-         i += 1 + bytes_[symbols + 18 * i + 17]) {
-      const std::size_t symbol = symbols + 18 * i;
-      const auto section_number = static_cast<std::int16_t>(U16(bytes_, symbol + 12));
-      constexpr std::uint16_t kFunction = 0x20;
-      if (U16(bytes_, symbol + 14) != kFunction || section_number < 1 ||
-          section_number > static_cast<int>(sections_.size())) {
-        continue;
-      }
-      const std::string name =
-          U32(bytes_, symbol) == 0
-              ? std::string(bytes_.c_str() + strings + U32(bytes_, symbol + 4))
-              : std::string(bytes_.data() + symbol, strnlen(bytes_.data() + symbol, 8));
-      functions_[sections_[section_number - 1].address + U32(bytes_, symbol + 8)] = name;
-    }
+    const std::size_t header = U32(bytes_, 0x3C) + 4;  // the file header, past "PE\0\0"
+    ReadSections(header);
+    ReadFunctions(header);
   }
 
   const std::map<std::uint64_t, std::string>& Functions() const { return functions_; }
@@ -72,6 +50,39 @@ class Image {
   }
 
  private:
+  // The section table follows the optional header.
+  void ReadSections(std::size_t header) {
+    const unsigned count = U16(bytes_, header + 2);
+    std::size_t section = header + 20 + U16(bytes_, header + 16);
+    for (unsigned i = 0; i < count; ++i, section += 40) {
+      sections_.push_back(
+          {U32(bytes_, section + 12), U32(bytes_, section + 16), U32(bytes_, section + 20)});
+    }
+  }
+
+  // Symbols of 18 bytes, each followed by its auxiliary records; the string
+  // table of the long names follows the last.
+  void ReadFunctions(std::size_t header) {
+    const std::size_t symbols = U32(bytes_, header + 8);
+    const std::size_t count = U32(bytes_, header + 12);
+    const std::size_t strings = symbols + 18 * count;
+    constexpr std::uint16_t kFunction = 0x20;
+    for (std::size_t i = 0; symbols != 0 && i < count;
+         i += 1 + static_cast<unsigned char>(bytes_[symbols + 18 * i + 17])) {
+      const std::size_t symbol = symbols + 18 * i;
+      const auto section = static_cast<std::int16_t>(U16(bytes_, symbol + 12));
+      if (U16(bytes_, symbol + 14) != kFunction || section < 1 ||
+          section > static_cast<int>(sections_.size())) {
+        continue;
+      }
+      const char* short_name = bytes_.data() + symbol;
+      const std::string name = U32(bytes_, symbol) == 0
+                                   ? std::string(bytes_.c_str() + strings + U32(bytes_, symbol + 4))
+                                   : std::string(short_name, strnlen(short_name, 8));
+      functions_[sections_[section - 1].address + U32(bytes_, symbol + 8)] = name;
+    }
+  }
+
   struct Section {
     std::uint64_t address;
     std::uint64_t file_size;
