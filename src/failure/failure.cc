@@ -39,28 +39,26 @@ std::string InOutErrorMessage(std::int32_t code) {
   }
 }
 
-// Kept out of line so that the return address is the raise site in the
-// caller, which the report shows as the failure address.
-#define A2T_RAISE_SITE __builtin_return_address(0)
-
+// Kept out of line so that the raise site lies in the caller, which the
+// report shows as the failure address.
 __attribute__((noinline)) void RaiseFOpenError(std::string message) {
   ReleaseFailureReserve();
-  throw EFOpenError(std::move(message), A2T_RAISE_SITE);
+  throw EFOpenError(std::move(message), A2T_RAISE_SITE());
 }
 
 __attribute__((noinline)) void RaiseInOutError(std::int32_t code) {
   ReleaseFailureReserve();
-  throw EInOutError(code, A2T_RAISE_SITE);
+  throw EInOutError(code, A2T_RAISE_SITE());
 }
 
 __attribute__((noinline)) void RaiseOutOfMemory() {
   ReleaseFailureReserve();
-  throw EOutOfMemory(A2T_RAISE_SITE);
+  throw EOutOfMemory(A2T_RAISE_SITE());
 }
 
 __attribute__((noinline)) void RaiseRangeError() {
   ReleaseFailureReserve();
-  throw ERangeError("Range check error", A2T_RAISE_SITE);
+  throw ERangeError("Range check error", A2T_RAISE_SITE());
 }
 
 }  // namespace a2t

@@ -99,7 +99,15 @@ std::string InOutErrorMessage(std::int32_t code);
 // gives it back just before it raises.
 bool ReserveMemoryForTheFailure();
 
-// Each raises its kind with the caller's code address as the failure address.
+// The failure address of a raise, for use in a function that is never
+// inlined: the last byte of the instruction that called it. The return
+// address will not do: after a call that never returns, the compiler may end
+// the caller with the call, and the return address then lies past the
+// caller's last byte, in whatever follows it.
+#define A2T_RAISE_SITE() (static_cast<const char*>(__builtin_return_address(0)) - 1)
+
+// Each raises its kind, with the call to it (A2T_RAISE_SITE) as the failure
+// address.
 [[noreturn]] void RaiseFOpenError(std::string message);
 [[noreturn]] void RaiseInOutError(std::int32_t code);
 [[noreturn]] void RaiseOutOfMemory();

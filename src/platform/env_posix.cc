@@ -141,7 +141,9 @@ bool NamesADescriptor(const char* path) {
 // The path that the program was started by, as the kernel recorded it at
 // exec: there even without /proc, and the same after the file is deleted.
 // Started from a descriptor, the program is named by its file as /proc
-// knows it, or else by the name that it was started under (argv[0]).
+// knows it, or else by the name that it was started under (argv[0]). Where
+// none of them names it (a descriptor, no /proc, no arguments at all), it is
+// the file name that the program was built with.
 const char* ExecutableName() {
   const auto* path = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   if (path == nullptr) path = "";
@@ -149,7 +151,8 @@ const char* ExecutableName() {
     static char file[4096];  // static, as the report allocates nothing
     path = ReadProcLink("/proc/self/exe", file, sizeof file) ? file : program_invocation_name;
   }
-  return BaseName(path);
+  const char* name = BaseName(path);
+  return *name != '\0' ? name : A2T_BUILT_PROGRAM_NAME;
 }
 
 CodeLocation PosixEnv::LocateCode(const void* address) {

@@ -73,6 +73,17 @@ std::string SystemText(DWORD error) {
   return std::string(text, n);
 }
 
+// The whole path of module's file (null: the program's own), or null where
+// the system cannot give it. GetModuleFileNameA cuts a longer path silently
+// at the size that it is given, so the buffer holds the longest path of the
+// system, 32,767 characters of up to two bytes each in a double-byte code
+// page. Static, as the failure report allocates nothing.
+const char* ModuleFilePath(HMODULE module) {
+  static char path[2 * 32767 + 1];
+  const DWORD n = GetModuleFileNameA(module, path, sizeof path);
+  return n != 0 && n < sizeof path ? path : nullptr;
+}
+
 class Win32Env final : public Env {
  public:
   // The command text's code page is the thread's, named at each conversion.
@@ -141,18 +152,20 @@ class Win32Env final : public Env {
 
   CodeLocation LocateCode(const void* address) override {
     CodeLocation where;
-    char path[MAX_PATH + 1] = {};
     MEMORY_BASIC_INFORMATION region{};
-    if (address != nullptr && VirtualQuery(address, &region, sizeof region) != 0 &&
-        region.State == MEM_COMMIT &&
-        GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), path, MAX_PATH) != 0) {
+    const bool committed = address != nullptr &&
+                           VirtualQuery(address, &region, sizeof region) != 0 &&
+                           region.State == MEM_COMMIT;
+    const char* path =
+        committed ? ModuleFilePath(static_cast<HMODULE>(region.AllocationBase)) : nullptr;
+    if (path != nullptr) {
       where.SetModuleName(BaseName(path));
       where.offset = reinterpret_cast<std::uintptr_t>(address) -
                      reinterpret_cast<std::uintptr_t>(region.AllocationBase);
       return where;
     }
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    where.SetModuleName(BaseName(path));
+    path = ModuleFilePath(nullptr);
+    where.SetModuleName(path != nullptr ? BaseName(path) : "");
     where.SetOutsideAnyModule(address);
     return where;
   }

@@ -67,15 +67,16 @@ class PosixOutputFile final : public OutputFile {
 }  // namespace
 
 IoCode LockAndEmpty(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return kIoUnknownHandleKind;
+  // A device or a pipe has no content that a second run could empty, and
+  // every program that writes to it would share its lock (/dev/null).
+  if (!S_ISREG(st.st_mode)) return kIoOk;
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return kIoSharingViolation;
     if (errno != EINTR) break;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) return kIoUnknownHandleKind;
-  if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
-    return IoCodeFromErrno(errno);
-  }
+  if (ftruncate(fd, 0) != 0) return IoCodeFromErrno(errno);
   return kIoOk;
 }
 

@@ -39,7 +39,7 @@ FailureFacts FactsOfTheCurrentFailure() {
 // Memory ran out before a failure could be raised: the report is made
 // directly, with this check as the failure address.
 __attribute__((noinline)) FailureFacts OutOfMemoryAtStart() {
-  return {"EOutOfMemory", "Out of memory", __builtin_return_address(0)};
+  return {"EOutOfMemory", "Out of memory", A2T_RAISE_SITE()};
 }
 
 }  // namespace

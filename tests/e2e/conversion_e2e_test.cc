@@ -3,13 +3,16 @@
 // The same cases run on both systems, except where their services differ.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "e2e/converter_files.h"
+#include "e2e/raise_site.h"
 #include "e2e/run_expectations.h"
 #include "support/dump_lines.h"
 #include "support/program_runner.h"
@@ -22,7 +25,9 @@
 #endif
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,6 +253,91 @@ TEST(DumpFailure, AReadOnlyOutputIsAccessDeniedAndKeepsItsContent) {
   EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
 }
 
+// Every kind of failure that a run can meet, each where it is raised: the
+// report's place is the call that raised it, by the program's own symbol
+// table and code.
+TEST(FailurePlace, IsTheCallThatRaisedTheFailureInsideTheFunctionThatMadeIt) {
+  if (!CanReadSymbols(ConverterPath())) GTEST_SKIP() << "the program's symbols cannot be read";
+  const std::string input = Rides(30).first;
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> make_files;
+    RunOptions options;
+    const char* kind;
+    const char* raiser;
+  };
+  const auto with_input = [](std::string bytes) {
+    return [bytes](const TempDir& dir) { WriteFile(dir.File(kInput), bytes); };
+  };
+  // A list whose size in bytes is the count in the input: the arena asks the
+  // system for a block of its own.
+  const auto list_of = [](std::uint32_t bytes) {
+    std::string count;
+    AppendU32(count, bytes / sizeof(TActionEntry));
+    return count;
+  };
+  std::vector<Case> cases = {
+      {"a missing input", [](const TempDir&) {}, {}, "EFOpenError", "RaiseFOpenError"},
+      {"a negative count", with_input("\xFF\xFF\xFF\xFF"), {}, "ERangeError", "RaiseRangeError"},
+      {"a list past 2 GiB", with_input("\xFF\xFF\xFF\x7F"), {}, "ERangeError", "RaiseRangeError"},
+      {"a dump that cannot be opened",
+       [input](const TempDir& dir) {
+         WriteFile(dir.File(kInput), input);
+         ASSERT_TRUE(std::filesystem::create_directory(dir.File(kOutput)));
+       },
+       {},
+       "EInOutError",
+       "RaiseInOutError"},
+  };
+#ifdef _WIN32
+  // A 32-bit process has no room for a list of nearly 2 GiB.
+  if (sizeof(void*) == 4) {
+    cases.push_back({"the arena's block",
+                     with_input(list_of(INT32_MAX)),
+                     {},
+                     "EOutOfMemory",
+                     "RaiseOutOfMemory"});
+  }
+#else
+  const auto with_dump_on_full_device = [](std::string bytes) {
+    return [bytes](const TempDir& dir) {
+      WriteFile(dir.File(kInput), bytes);
+      ASSERT_EQ(symlink("/dev/full", dir.File(kOutput).c_str()), 0);
+    };
+  };
+  RunOptions failing_close;
+  failing_close.program = A2T_FAULTY_PROGRAM_PATH;
+  failing_close.environment.push_back("A2T_FAULT=close");
+  cases.push_back(
+      {"a block's write", with_dump_on_full_device(input), {}, "EInOutError", "RaiseInOutError"});
+  cases.push_back({"the close's write",
+                   with_dump_on_full_device(Rides(1).first),
+                   {},
+                   "EInOutError",
+                   "RaiseInOutError"});
+  cases.push_back({"the close of the handle", with_input(input), failing_close, "EInOutError",
+                   "RaiseInOutError"});
+  // The sanitizer and the wrapper need more address space than the program.
+  if (!ProgramIsSanitized() && !ProgramRunsWrapped()) {
+    RunOptions short_of_memory;
+    short_of_memory.address_space_limit = 64 << 20;
+    cases.push_back({"the arena's block", with_input(list_of(1u << 30)), short_of_memory,
+                     "EOutOfMemory", "RaiseOutOfMemory"});
+  }
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.make_files(dir);
+    const RunResult r = RunProgram(dir.path(), c.options);
+    const std::string module = std::filesystem::path(c.options.program).filename().string();
+    ASSERT_EQ(r.err.rfind("Exception " + std::string(c.kind) + " in module " + module + " at ", 0),
+              0u)
+        << r.err;
+    ExpectRaisedBy(r, c.options.program, c.raiser);
+  }
+}
+
 #ifndef _WIN32
 // Every read of /proc/self/mem at its start fails (EIO): the input ends there,
 // as at a read that meets the end, and the run ends in an empty dump.
@@ -269,6 +359,62 @@ TEST(DumpFailure, AFullDeviceIsDiskFull) {
     unlink(dir.File(kOutput).c_str());
     ASSERT_EQ(symlink("/dev/full", dir.File(kOutput).c_str()), 0);
     ExpectReport(RunProgram(dir.path()), "EInOutError", "Disk full.");
+  }
+}
+
+// Another process's lock on what the dump leads to refuses the run only where
+// the dump is a regular file: a device or a pipe has no content for a second
+// run to empty, and every writer to /dev/null, or to one pipe, would refuse
+// all the others. Each case makes the dump and opens what the other process
+// locks; the FIFO's descriptor is also its reader.
+TEST(DumpFailure, AnotherHoldersLockRefusesARegularFileOnly) {
+  const auto [input, dump] = Rides(2);
+  static constexpr char kEarlier[] = "earlier dump\r\n";
+  enum class Outcome { kRefused, kWritten, kReadByTheHolder };
+  struct Case {
+    const char* name;
+    int (*make_dump)(const std::string& path);
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"a link to /dev/null",
+       [](const std::string& path) {
+         return symlink("/dev/null", path.c_str()) == 0 ? open("/dev/null", O_RDONLY) : -1;
+       },
+       Outcome::kWritten},
+      {"a FIFO with a reader",
+       [](const std::string& path) {
+         return mkfifo(path.c_str(), 0644) == 0 ? open(path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+       },
+       Outcome::kReadByTheHolder},
+      {"a regular file",
+       [](const std::string& path) {
+         WriteFile(path, kEarlier);
+         return open(path.c_str(), O_RDONLY);
+       },
+       Outcome::kRefused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File(kInput), input);
+    const int held = c.make_dump(dir.File(kOutput));
+    ASSERT_GE(held, 0);
+    // Shared, so that other processes that lock /dev/null meanwhile go on.
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
+    const RunResult r = RunProgram(dir.path());
+    if (c.outcome == Outcome::kRefused) {
+      ExpectReport(r, "EInOutError", "I/O error 32.");
+      EXPECT_EQ(ReadFile(dir.File(kOutput)), kEarlier);
+    } else {
+      ExpectSuccess(r);
+    }
+    if (c.outcome == Outcome::kReadByTheHolder) {
+      std::string got(dump.size() + 1, '\0');  // one more, to see that nothing follows
+      EXPECT_EQ(read(held, got.data(), got.size()), static_cast<ssize_t>(dump.size()));
+      EXPECT_EQ(got.substr(0, dump.size()), dump);
+    }
+    close(held);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/converter_files.h"
 #include "e2e/run_expectations.h"
@@ -136,27 +137,43 @@ TEST(ModuleName, IsThereWithoutProc) {
 
 // Started from an open descriptor (fexecve), the program is recorded as
 // /dev/fd/N; the report names its file all the same, from /proc, and where
-// /proc is not there, by the name that it was started under (argv[0]).
+// /proc is not there, by the name that it was started under (argv[0]), or,
+// started with no arguments at all, by the name that it was built with.
 TEST(ModuleName, IsTheProgramsFileWhenStartedFromADescriptor) {
   if (ProgramRunsWrapped()) GTEST_SKIP() << "the wrapper, not the program, is the process";
-  TempDir dir;
-  RunOptions options;
-  options.program = A2T_EXEC_FROM_DESCRIPTOR_PATH;
-  options.args = {ConverterPath(), "started-as"};
-  ExpectReport(RunProgram(dir.path(), options), "EFOpenError",
-               OpenFailureMessage(dir, SystemError::kFileNotFound));
-  if (ProgramIsSanitized()) return;  // the sanitizer reads /proc itself
-  options.program = "/usr/bin/unshare";
-  options.args = {"-m",
-                  "--",
-                  "/bin/sh",
-                  "-c",
-                  "umount -l /proc && exec \"$0\" \"$1\" started-as",
-                  A2T_EXEC_FROM_DESCRIPTOR_PATH,
-                  ConverterPath()};
-  const RunResult r = RunProgram(dir.path(), options);
-  if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
-  ExpectReport(r, "EFOpenError", OpenFailureMessage(dir, SystemError::kFileNotFound), "started-as");
+  const struct {
+    const char* name;
+    std::vector<std::string> argv0;  // none: no arguments at all
+    const char* without_proc;        // the module that the report names without /proc
+  } cases[] = {
+      {"argv[0] given", {"started-as"}, "started-as"},
+      {"no arguments at all", {}, kConverterModule},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    RunOptions options;
+    options.program = A2T_EXEC_FROM_DESCRIPTOR_PATH;
+    options.args = {ConverterPath()};
+    options.args.insert(options.args.end(), c.argv0.begin(), c.argv0.end());
+    ExpectReport(RunProgram(dir.path(), options), "EFOpenError",
+                 OpenFailureMessage(dir, SystemError::kFileNotFound));
+    if (ProgramIsSanitized()) continue;  // the sanitizer reads /proc itself
+    options.program = "/usr/bin/unshare";
+    options.args = {"-m",
+                    "--",
+                    "/bin/sh",
+                    "-c",
+                    "umount -l /proc && exec \"$@\"",
+                    "sh",
+                    A2T_EXEC_FROM_DESCRIPTOR_PATH,
+                    ConverterPath()};
+    options.args.insert(options.args.end(), c.argv0.begin(), c.argv0.end());
+    const RunResult r = RunProgram(dir.path(), options);
+    if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
+    ExpectReport(r, "EFOpenError", OpenFailureMessage(dir, SystemError::kFileNotFound),
+                 c.without_proc);
+  }
 }
 
 // The input is a FIFO: the program waits in its open until the test has

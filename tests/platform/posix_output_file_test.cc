@@ -41,6 +41,33 @@ TEST(LockAndEmpty, ASecondWriterIsASharingViolationAndTheFileStaysAsItWas) {
   close(second);
 }
 
+// Another holder's lock on a device or a pipe is no second run's dump: every
+// writer to /dev/null, or to one shared pipe, would refuse all the others.
+TEST(LockAndEmpty, ADeviceOrAPipeIsWrittenWhateverLockAnotherHoldsOnIt) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  struct Case {
+    const char* name;
+    int held;  // locked by "another" holder
+    int dump;
+  };
+  const int null_held = open("/dev/null", O_RDONLY);
+  const int null_dump = open("/dev/null", O_WRONLY);
+  ASSERT_GE(null_held, 0);
+  ASSERT_GE(null_dump, 0);
+  const Case cases[] = {
+      {"/dev/null", null_held, null_dump},
+      {"a pipe", pipe_ends[0], pipe_ends[1]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Shared, so that other processes that lock it meanwhile are not refused.
+    ASSERT_EQ(flock(c.held, LOCK_SH), 0);
+    EXPECT_EQ(LockAndEmpty(c.dump), kIoOk);
+  }
+  for (const int fd : {null_held, null_dump, pipe_ends[0], pipe_ends[1]}) close(fd);
+}
+
 TEST(LockAndEmpty, ADescriptorWhoseKindCannotBeToldIsCode105) {
   TempDir dir;
   const int fd = open(dir.File("dump").c_str(), O_WRONLY | O_CREAT, 0644);
