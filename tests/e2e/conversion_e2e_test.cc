@@ -275,31 +275,64 @@ TEST(DumpFailure, AReadOnlyOutputIsAccessDeniedAndKeepsItsContent) {
   EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
 }
 
+// A link named `name` in dir to the device that is always full, removed
+// when it goes; made() says whether this system could make it.
+class FullDeviceLink {
+ public:
+  FullDeviceLink(const TempDir& dir, const std::string& name);
+  ~FullDeviceLink();
+  FullDeviceLink(const FullDeviceLink&) = delete;
+  FullDeviceLink& operator=(const FullDeviceLink&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  const TempDir& dir_;
+  std::string name_;
+  bool made_ = false;
+};
+
 #ifdef _WIN32
-// Windows has no device that is always full, but Wine can start a Unix
-// program to link one in; it starts it without a process to wait for, so the
-// link itself is awaited.
-bool LinkToTheFullDevice(const TempDir& dir, const std::string& name) {
-  if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr) return false;
-  std::string command = "/bin/ln -s /dev/full " + name;
+// Windows has no such device, but Wine runs Unix programs: ln links the
+// device in, and rm removes the link, which Wine cannot delete. Wine gives no
+// handle to wait on for a Unix program, so its work is awaited instead: until
+// the name is listed, or is not (a device's attributes are not to be had).
+bool RunUnixProgramUntil(const TempDir& dir, std::string command, const std::string& name,
+                         bool listed) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA("/bin/ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  const std::string program = command.substr(0, command.find(' '));
+  if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       dir.path().c_str(), &startup, &process)) {
     return false;
   }
-  if (process.hThread != nullptr) CloseHandle(process.hThread);
-  if (process.hProcess != nullptr) CloseHandle(process.hProcess);
-  const std::string link = dir.File(name);
-  for (int i = 0; i < 1000 && GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
+  for (int i = 0; i < 1000; ++i) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(dir.File(name).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    if ((search != INVALID_HANDLE_VALUE) == listed) return true;
     Sleep(10);
   }
-  return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return false;
+}
+
+FullDeviceLink::FullDeviceLink(const TempDir& dir, const std::string& name)
+    : dir_(dir), name_(name) {
+  made_ = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr &&
+          RunUnixProgramUntil(dir, "/bin/ln -s /dev/full " + name, name, true);
+}
+
+FullDeviceLink::~FullDeviceLink() {
+  if (made_) RunUnixProgramUntil(dir_, "/bin/rm -f " + name_, name_, false);
 }
 #else
-bool LinkToTheFullDevice(const TempDir& dir, const std::string& name) {
-  return symlink("/dev/full", dir.File(name).c_str()) == 0;
+FullDeviceLink::FullDeviceLink(const TempDir& dir, const std::string& name)
+    : dir_(dir), name_(name) {
+  made_ = symlink("/dev/full", dir.File(name).c_str()) == 0;
+}
+
+FullDeviceLink::~FullDeviceLink() {
+  if (made_) unlink(dir_.File(name_).c_str());
 }
 #endif
 
@@ -308,7 +341,8 @@ TEST(DumpFailure, AFullDeviceIsDiskFull) {
     SCOPED_TRACE(std::to_string(lines) + " lines");
     TempDir dir;
     WriteFile(dir.File(kInput), Rides(lines).first);
-    if (!LinkToTheFullDevice(dir, kOutput)) GTEST_SKIP() << "no link to a full device here";
+    const FullDeviceLink link(dir, kOutput);
+    if (!link.made()) GTEST_SKIP() << "no link to a full device here";
     ExpectReport(RunProgram(dir.path()), "EInOutError", "Disk full.");
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/converter_files.h"
 #include "e2e/run_expectations.h"
@@ -122,6 +124,34 @@ TEST(Locale, WhoseCharacterTypeCannotBeLoadedIsALackOfMemory) {
   }
 }
 
+// strerror(error) in the locale that `environment` names, asked in a child
+// process: a locale loaded through LOCPATH is never given back, and the
+// tests' own leak check would count it.
+std::string StrerrorIn(const std::vector<std::string>& environment, int error) {
+  int words[2];
+  if (pipe(words) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(words[0]);
+    clearenv();
+    for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
+    if (setlocale(LC_ALL, "") == nullptr) _exit(1);
+    const char* text = std::strerror(error);
+    const bool written = write(words[1], text, std::strlen(text)) >= 0;
+    _exit(written ? 0 : 1);
+  }
+  close(words[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = read(words[0], chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(words[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
+}
+
 // The system's words for an open failure are those of the messages locale,
 // as strerror gives them there. The C library's translations come with the
 // locales (Debian: libc-l10n).
@@ -130,15 +160,8 @@ TEST(OpenFailure, IsWordedInTheLanguageOfTheMessagesLocale) {
     SCOPED_TRACE(source);
     const auto options = TestLocales::Options(source, "UTF-8");
     if (!options) GTEST_SKIP() << "localedef could not build " << source << ".UTF-8";
-    // The tests' locales are found through LOCPATH, here as in the program.
-    const std::string locpath = options->environment.front().substr(sizeof "LOCPATH=" - 1);
-    ASSERT_EQ(setenv("LOCPATH", locpath.c_str(), 1), 0);
-    const locale_t locale =
-        newlocale(LC_ALL_MASK, (std::string(source) + ".UTF-8").c_str(), nullptr);
-    unsetenv("LOCPATH");
-    ASSERT_NE(locale, nullptr);
-    const std::string words = strerror_l(ENOENT, locale);
-    freelocale(locale);
+    const std::string words = StrerrorIn(options->environment, ENOENT);
+    ASSERT_NE(words, "");
     if (words == SystemErrorText(SystemError::kFileNotFound)) {
       GTEST_SKIP() << "the C library's messages are not translated for " << source;
     }
