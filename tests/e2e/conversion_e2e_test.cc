@@ -26,6 +26,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -206,6 +207,31 @@ TEST(Conversion, AMaximalRecordIsConvertedWhole) {
   RecordProperty("seconds", std::to_string(result.seconds));
 }
 
+// After a first large request, the entry list, the texts of the records
+// fill more than one of the blocks that the table's memory shares out.
+TEST(Conversion, TextsThatFillSeveralSharedBlocksAreAllConverted) {
+  TempDir dir;
+  std::vector<RecordSpec> records;
+  std::string dump;
+  for (int i = 0; i < 3000; ++i) {
+    RecordSpec r;
+    r.id = i;
+    // Each text names its record and item, so that a text out of place shows.
+    const auto text = [i](char item) {
+      std::string t = item + std::to_string(i);
+      return t + std::string(255 - t.size(), item);
+    };
+    r.name = text('n');
+    r.icon = text('i');
+    r.desc = text('d');
+    records.push_back(r);
+    dump += DumpLine(std::to_string(i), "0", "[none]", "", "", r.icon, r.name, r.desc);
+  }
+  WriteFile(dir.File(kInput), EncodeFile(3000, records));
+  ExpectSuccess(RunProgram(dir.path()));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
+}
+
 // The bundled dumps: the Linux program's, its commands in UTF-8 as a UTF-8
 // locale writes them, and the Windows program's in code page 1252, which the
 // Windows zips ship.
@@ -338,6 +364,78 @@ TEST(FailurePlace, IsTheCallThatRaisedTheFailureInsideTheFunctionThatMadeIt) {
   }
 }
 
+// A link named `name` in dir to the device that is always full, removed
+// when it goes; made() says whether this system could make it.
+class FullDeviceLink {
+ public:
+  FullDeviceLink(const TempDir& dir, const std::string& name);
+  ~FullDeviceLink();
+  FullDeviceLink(const FullDeviceLink&) = delete;
+  FullDeviceLink& operator=(const FullDeviceLink&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  const TempDir& dir_;
+  std::string name_;
+  bool made_ = false;
+};
+
+#ifdef _WIN32
+// Windows has no such device, but Wine runs Unix programs: ln links the
+// device in, and rm removes the link, which Wine cannot delete. Wine gives no
+// handle to wait on for a Unix program, so its work is awaited instead: until
+// the name is listed, or is not (a device's attributes are not to be had).
+bool RunUnixProgramUntil(const TempDir& dir, std::string command, const std::string& name,
+                         bool listed) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const std::string program = command.substr(0, command.find(' '));
+  if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      dir.path().c_str(), &startup, &process)) {
+    return false;
+  }
+  for (int i = 0; i < 1000; ++i) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(dir.File(name).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    if ((search != INVALID_HANDLE_VALUE) == listed) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+FullDeviceLink::FullDeviceLink(const TempDir& dir, const std::string& name)
+    : dir_(dir), name_(name) {
+  made_ = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr &&
+          RunUnixProgramUntil(dir, "/bin/ln -s /dev/full " + name, name, true);
+}
+
+FullDeviceLink::~FullDeviceLink() {
+  if (made_) RunUnixProgramUntil(dir_, "/bin/rm -f " + name_, name_, false);
+}
+#else
+FullDeviceLink::FullDeviceLink(const TempDir& dir, const std::string& name)
+    : dir_(dir), name_(name) {
+  made_ = symlink("/dev/full", dir.File(name).c_str()) == 0;
+}
+
+FullDeviceLink::~FullDeviceLink() {
+  if (made_) unlink(dir_.File(name_).c_str());
+}
+#endif
+
+TEST(DumpFailure, AFullDeviceIsDiskFull) {
+  for (int lines : {1, 30}) {  // the failing write is the close's, or a block's
+    SCOPED_TRACE(std::to_string(lines) + " lines");
+    TempDir dir;
+    WriteFile(dir.File(kInput), Rides(lines).first);
+    const FullDeviceLink link(dir, kOutput);
+    if (!link.made()) GTEST_SKIP() << "no link to a full device here";
+    ExpectReport(RunProgram(dir.path()), "EInOutError", "Disk full.");
+  }
+}
+
 #ifndef _WIN32
 // Every read of /proc/self/mem at its start fails (EIO): the input ends there,
 // as at a read that meets the end, and the run ends in an empty dump.
@@ -351,15 +449,43 @@ TEST(Conversion, AnInputWhoseReadsFailIsAnEmptyTable) {
   EXPECT_EQ(ReadFile(dir.File(kOutput)), "");
 }
 
-// Devices and file-size limits of POSIX systems.
-TEST(DumpFailure, AFullDeviceIsDiskFull) {
+// File-size limits of POSIX systems.
+// The dump is a FIFO whose reader takes one byte and leaves while the
+// program still has most of the dump to write: the next write fails (EPIPE),
+// which is reported, and no signal ends the run.
+TEST(DumpFailure, APipeWhoseReaderLeavesIsReportedAsABrokenPipe) {
   TempDir dir;
-  for (int lines : {1, 30}) {  // the failing write is the close's, or a block's
-    WriteFile(dir.File(kInput), Rides(lines).first);
-    unlink(dir.File(kOutput).c_str());
-    ASSERT_EQ(symlink("/dev/full", dir.File(kOutput).c_str()), 0);
-    ExpectReport(RunProgram(dir.path()), "EInOutError", "Disk full.");
-  }
+  const auto [input, dump] = Rides(3000);
+  ASSERT_GT(dump.size(), 4u * 64 * 1024);  // well past what the pipe holds
+  WriteFile(dir.File(kInput), input);
+  ASSERT_EQ(mkfifo(dir.File(kOutput).c_str(), 0644), 0);
+  std::string first_byte;
+  RunOptions options;
+  options.while_running = [&](int) {
+    // Open without waiting for the writer, then wait for its first bytes.
+    const int fd = open(dir.File(kOutput).c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 60000) == 1) {
+      char byte = 0;
+      if (read(fd, &byte, 1) == 1) first_byte.push_back(byte);
+    }
+    close(fd);
+  };
+  ExpectReport(RunProgram(dir.path(), options), "EInOutError", "I/O error 109.");
+  EXPECT_EQ(first_byte, dump.substr(0, 1));
+}
+
+// Started with standard input closed, the program gets descriptor 0 for the
+// first file that it opens: the input, and once that is closed, the dump.
+TEST(Conversion, RunsWithStandardInputClosed) {
+  TempDir dir;
+  const auto [input, dump] = Rides(3);
+  WriteFile(dir.File(kInput), input);
+  RunOptions options;
+  options.standard_input_closed = true;
+  ExpectSuccess(RunProgram(dir.path(), options));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
 }
 
 // Another process's lock on what the dump leads to refuses the run only where

@@ -3,11 +3,16 @@
 // program file deleted while it runs. POSIX services, POSIX tests.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -102,6 +107,99 @@ TEST(Locale, ThatIsNotInstalledWritesUtf8) {
   EXPECT_EQ(ReadFile(dir.File(kOutput)), SampleDump());
 }
 
+// Where the environment's locale is installed but its character type fails
+// to load (glibc then says that it is missing), memory ran short: the run
+// ends in the report, and never goes on in the C locale. The locale may be
+// named in any of the variables that the C library looks in.
+TEST(Locale, WhoseCharacterTypeCannotBeLoadedIsALackOfMemory) {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    SCOPED_TRACE(variable);
+    TempDir dir;
+    WriteFile(dir.File(kInput), SampleInput());
+    RunOptions options;
+    options.environment = {"LD_PRELOAD=" A2T_UNMAPPABLE_LOCALE_PATH,
+                           std::string(variable) + "=C.UTF-8"};
+    ExpectReport(RunProgram(dir.path(), options), "EOutOfMemory", "Out of memory.");
+    EXPECT_FALSE(ReadFile(dir.File(kOutput)));
+  }
+}
+
+// strerror(error) in the locale that `environment` names, asked in a child
+// process: a locale loaded through LOCPATH is never given back, and the
+// tests' own leak check would count it.
+std::string StrerrorIn(const std::vector<std::string>& environment, int error) {
+  int words[2];
+  if (pipe(words) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(words[0]);
+    clearenv();
+    for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
+    if (setlocale(LC_ALL, "") == nullptr) _exit(1);
+    const char* text = std::strerror(error);
+    const bool written = write(words[1], text, std::strlen(text)) >= 0;
+    _exit(written ? 0 : 1);
+  }
+  close(words[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = read(words[0], chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(words[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
+}
+
+// The system's words for an open failure are those of the messages locale,
+// as strerror gives them there. The C library's translations come with the
+// locales (Debian: libc-l10n).
+TEST(OpenFailure, IsWordedInTheLanguageOfTheMessagesLocale) {
+  for (const char* source : {"de_DE", "ja_JP"}) {
+    SCOPED_TRACE(source);
+    const auto options = TestLocales::Options(source, "UTF-8");
+    if (!options) GTEST_SKIP() << "localedef could not build " << source << ".UTF-8";
+    const std::string words = StrerrorIn(options->environment, ENOENT);
+    ASSERT_NE(words, "");
+    if (words == SystemErrorText(SystemError::kFileNotFound)) {
+      GTEST_SKIP() << "the C library's messages are not translated for " << source;
+    }
+    TempDir dir;
+    ExpectReport(RunProgram(dir.path(), *options), "EFOpenError",
+                 "Cannot open file \"" + FullPathName(dir.File(kInput)) + "\". " + words + ".");
+  }
+}
+
+// Started in a directory whose path is longer than a first guess at its
+// length, the program asks again with more room. The report is cut at its
+// 1,023rd character.
+TEST(OpenFailure, InADirectoryWithAVeryLongPathIsReportedCut) {
+  TempDir dir;
+  const std::string folder(201, 'd');
+  std::string path = dir.path();
+  for (int i = 0; i < 25; ++i) path += "/" + folder;
+  ASSERT_GT(path.size(), 4096u);
+  RunOptions options;
+  // One folder at a time: the whole path is too long for one chdir.
+  options.program = "/bin/sh";
+  options.args = {"-c",
+                  "i=0; while [ $i -lt 25 ]; do mkdir \"$0\" && cd -P \"$0\" || exit 126; "
+                  "i=$((i+1)); done; exec /usr/bin/timeout 60 \"$1\"",
+                  folder, ConverterPath()};
+  const RunResult r = RunProgram(dir.path(), options);
+  const std::string head =
+      std::string("Exception EFOpenError in module ") + kConverterModule + " at ";
+  ASSERT_GE(r.err.size(), head.size() + 8) << r.err;
+  EXPECT_EQ(r.err.substr(0, head.size()), head);
+  const std::string whole = r.err.substr(0, head.size() + 8) + ".\r\nCannot open file \"" + path +
+                            "/" + kInput + "\". " + SystemErrorText(SystemError::kFileNotFound) +
+                            ".\r\n";
+  EXPECT_EQ(r.err, whole.substr(0, 1023) + "\r\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 1);
+}
+
 // Started in a directory that has since been deleted, the program cannot ask
 // the system for its current directory's path; the report names the path
 // that the directory had.
@@ -120,6 +218,31 @@ TEST(OpenFailure, InADeletedDirectoryNamesThePathThatItHad) {
                    SystemErrorText(SystemError::kFileNotFound) + ".");
 }
 
+// With neither the directory's path nor /proc to ask, the report names the
+// input as the program opened it.
+TEST(OpenFailure, InADeletedDirectoryWithoutProcNamesTheBareFile) {
+  if (ProgramIsSanitized() || ProgramRunsWrapped()) {
+    GTEST_SKIP() << "the sanitizer or the wrapper reads /proc itself";
+  }
+  TempDir dir;
+  const std::string gone = dir.File("gone");
+  ASSERT_TRUE(std::filesystem::create_directory(gone));
+  RunOptions options;
+  options.program = "/usr/bin/unshare";
+  options.args = {"-m",
+                  "--",
+                  "/bin/sh",
+                  "-c",
+                  "umount -l /proc && cd \"$1\" && rmdir \"$1\" && exec \"$0\"",
+                  ConverterPath(),
+                  gone};
+  const RunResult r = RunProgram(dir.path(), options);
+  if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
+  ExpectReport(r, "EFOpenError",
+               std::string("Cannot open file \"") + kInput + "\". " +
+                   SystemErrorText(SystemError::kFileNotFound) + ".");
+}
+
 // The report names the program's own file, without its directory, however
 // the system has come to see that file since the program started.
 TEST(ModuleName, IsThereWithoutProc) {
@@ -133,6 +256,19 @@ TEST(ModuleName, IsThereWithoutProc) {
   const RunResult r = RunProgram(dir.path(), options);
   if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
   ExpectReport(r, "EFOpenError", OpenFailureMessage(dir, SystemError::kFileNotFound));
+}
+
+// Started through a symbolic link, the program is named by the link, even by
+// one whose path is shorter than those that name a descriptor and ends, as
+// they do, in digits.
+TEST(ModuleName, IsTheLinksThatTheProgramWasStartedThrough) {
+  if (ProgramRunsWrapped()) GTEST_SKIP() << "the wrapper, not the program, is the process";
+  TempDir dir;
+  ASSERT_EQ(symlink(ConverterPath().c_str(), dir.File("a2t-1234567").c_str()), 0);
+  RunOptions options;
+  options.program = "./a2t-1234567";  // started in dir
+  ExpectReport(RunProgram(dir.path(), options), "EFOpenError",
+               OpenFailureMessage(dir, SystemError::kFileNotFound), "a2t-1234567");
 }
 
 // Started from an open descriptor (fexecve), the program is recorded as

@@ -50,7 +50,8 @@ struct RunOptions {
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
   std::optional<std::uint64_t> file_size_limit;
   std::optional<std::uint64_t> address_space_limit;
-  bool as_unprivileged_user = false;  // drops root to nobody in the child
+  bool as_unprivileged_user = false;   // drops root to nobody in the child
+  bool standard_input_closed = false;  // the child starts without descriptor 0
   // POSIX: called with the child's process id once it is started, before its
   // output is read.
   std::function<void(int pid)> while_running;

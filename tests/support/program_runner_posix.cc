@@ -26,6 +26,7 @@ constexpr uid_t kNobody = 65534;
 [[noreturn]] void ExecProgram(const std::string& dir, const RunOptions& options, int out, int err) {
   if (dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
   if (chdir(dir.c_str()) != 0) _exit(126);
+  if (options.standard_input_closed) close(0);
   for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},
                                         std::pair{RLIMIT_AS, options.address_space_limit}}) {
     if (!value) continue;

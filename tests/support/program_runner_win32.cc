@@ -20,13 +20,18 @@ HANDLE Inheritable(const std::string& path) {
 
 }  // namespace
 
+// Wine reuses small process ids, so a folder of the name may be left by an
+// earlier run that ended early: the next name is tried, as mkdtemp does.
 TempDir::TempDir(const std::string& suffix) {
   char base[MAX_PATH];
   GetTempPathA(MAX_PATH, base);
-  static int counter = 0;
-  path_ = std::string(base) + "a2t-" + std::to_string(GetCurrentProcessId()) + "-" +
-          std::to_string(++counter) + suffix;
-  if (!CreateDirectoryA(path_.c_str(), nullptr)) throw std::runtime_error("cannot make " + path_);
+  static unsigned counter = 0;
+  for (;;) {
+    path_ = std::string(base) + "a2t-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++counter) + suffix;
+    if (CreateDirectoryA(path_.c_str(), nullptr)) return;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot make " + path_);
+  }
 }
 
 TempDir::~TempDir() {
