@@ -248,18 +248,53 @@ TEST(DumpFailure, AReadOnlyOutputIsAccessDeniedAndKeepsItsContent) {
   EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
 }
 
-#ifndef _WIN32
-// Every read of /proc/self/mem at its start fails (EIO): the input ends there,
-// as at a read that meets the end, and the run ends in an empty dump.
-TEST(Conversion, AnInputWhoseReadsFailIsAnEmptyTable) {
+#ifdef _WIN32
+// Windows has no file whose reads fail without a failing device. Under Wine
+// the input can be a Unix link to /proc/self/mem, and Wine starts Unix
+// programs too, so ln makes it there. False elsewhere.
+bool LinkInputToProcMem(const TempDir& dir) {
+  if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr) return false;
+  char command[] = "/bin/ln -s /proc/self/mem actionname-e.dat";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(),
+                      &startup, &process)) {
+    return false;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // Wine's handle of a Unix process may be signalled before the process ends.
+  for (int tries = 0; tries < 1000; ++tries) {
+    if (GetFileAttributesA(dir.File(kInput).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(10);
+  }
+  return false;
+}
+#endif
+
+// Every read of /proc/self/mem at its start fails, as a failing disk's do:
+// EIO on Linux, ERROR_NOT_READY from ReadFile under Wine. The run reports
+// it with the system's code and leaves the earlier dump as it was.
+TEST(Conversion, AnInputWhoseReadsFailIsEInOutErrorAndLeavesTheEarlierDump) {
   TempDir dir;
-  ASSERT_EQ(symlink("/proc/self/mem", dir.File(kInput).c_str()), 0);
+  WriteFile(dir.File(kOutput), "earlier dump\r\n");
   RunOptions options;
+#ifdef _WIN32
+  if (!LinkInputToProcMem(dir)) GTEST_SKIP() << "only Wine can give an input whose reads fail";
+  const char message[] = "I/O error 21.";  // ERROR_NOT_READY
+#else
+  ASSERT_EQ(symlink("/proc/self/mem", dir.File(kInput).c_str()), 0);
   options.program = "/usr/bin/timeout";
   options.args = {"60", ConverterPath()};
-  ExpectSuccess(RunProgram(dir.path(), options));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), "");
+  const char message[] = "I/O error 29.";  // EIO
+#endif
+  ExpectReport(RunProgram(dir.path(), options), "EInOutError", message);
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
 }
+
+#ifndef _WIN32
 
 // Devices and file-size limits of POSIX systems.
 TEST(DumpFailure, AFullDeviceIsDiskFull) {
