@@ -295,6 +295,49 @@ TEST(Conversion, AnInputWhoseReadsFailIsEInOutErrorAndLeavesTheEarlierDump) {
 }
 
 #ifndef _WIN32
+// Runs the converter in dir under strace, which makes the kernel fail the
+// input's reads as fault (an inject= expression of strace's) plans.
+RunResult RunWithReadsFailing(const TempDir& dir, const std::string& fault) {
+  RunOptions options;
+  options.program = "/usr/bin/strace";
+  options.args = {"-f",           "-qq",
+                  "-o",           "/dev/null",
+                  "-P",           dir.File(kInput),
+                  "-e",           "trace=read",
+                  "-e",           "inject=read:" + fault,
+                  ConverterPath()};
+  return RunProgram(dir.path(), options);
+}
+
+// An input longer than two bufferfuls, so that it takes three reads or more.
+const std::pair<std::string, std::string>& LongRides() {
+  static const auto rides = Rides(6000);
+  return rides;
+}
+
+// The kernel itself fails the input's third read with EIO, as a disk that
+// fails half-way does: the records already read are not dumped, nor zeros
+// for the rest; the run reports it and leaves the earlier dump.
+TEST(ReadFailure, AReadThatFailsHalfWayIsEInOutErrorAndLeavesTheEarlierDump) {
+  if (ProgramRunsWrapped()) GTEST_SKIP() << "strace would trace the wrapper";
+  if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  ASSERT_GT(LongRides().first.size(), 3 * 65536u);
+  WriteFile(dir.File(kInput), LongRides().first);
+  WriteFile(dir.File(kOutput), "earlier dump\r\n");
+  ExpectReport(RunWithReadsFailing(dir, "error=EIO:when=3"), "EInOutError", "I/O error 29.");
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
+}
+
+// A read that a signal interrupts before any byte arrived is asked again.
+TEST(ReadFailure, AnInterruptedReadIsAskedAgain) {
+  if (ProgramRunsWrapped()) GTEST_SKIP() << "strace would trace the wrapper";
+  if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  WriteFile(dir.File(kInput), LongRides().first);
+  ExpectSuccess(RunWithReadsFailing(dir, "error=EINTR:when=2"));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), LongRides().second);
+}
 
 // Devices and file-size limits of POSIX systems.
 TEST(DumpFailure, AFullDeviceIsDiskFull) {

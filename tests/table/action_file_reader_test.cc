@@ -465,8 +465,10 @@ TEST(ReaderFailure, AReadThatFailsAnywhereStopsTheLoadWithItsCode) {
       {"inside a name, a byte at a time", starts[2] + 18 + 4 * records[2].category2.size() + 1, 1,
        2},
       {"at a record's start, in whole bufferfuls", starts[2], SIZE_MAX, 2},
-      {"inside a command larger than the buffer", starts[4] - 1000, SIZE_MAX, 3},
-      {"inside a command larger than the buffer, in small reads", starts[4] - 1000, 4099, 3},
+      {"inside a command larger than the buffer", starts[4] - 2 * InputBuffer::kCapacity, SIZE_MAX,
+       3},
+      {"inside a command larger than the buffer, in small reads",
+       starts[4] - 2 * InputBuffer::kCapacity, 4099, 3},
       {"at the last record's end", starts[6], SIZE_MAX, 6},
   };
   ScriptedEnv clean_env;
