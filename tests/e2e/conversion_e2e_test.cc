@@ -306,6 +306,8 @@ RunResult RunWithReadsFailing(const TempDir& dir, const std::string& fault) {
                   "-e",           "trace=read",
                   "-e",           "inject=read:" + fault,
                   ConverterPath()};
+  // LeakSanitizer cannot run under a tracer.
+  if (ProgramIsSanitized()) options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
   return RunProgram(dir.path(), options);
 }
 
