@@ -1,6 +1,7 @@
 #include "table/input_buffer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "failure/failure.h"
@@ -11,6 +12,7 @@ InputBuffer::InputBuffer(platform::InputFile& file)
     : file_(file), buf_(new std::uint8_t[kCapacity]), next_(buf_.get()), end_(buf_.get()) {}
 
 std::size_t InputBuffer::ReadOrRaise(void* dst, std::size_t n) {
+  assert(n > 0);
   const platform::ReadResult read = file_.Read(dst, n);
   if (read.code != platform::kIoOk) RaiseInOutError(read.code);
   if (read.got == 0) ended_ = true;

@@ -296,7 +296,8 @@ TEST(Conversion, AnInputWhoseReadsFailIsEInOutErrorAndLeavesTheEarlierDump) {
 
 #ifndef _WIN32
 // Runs the converter in dir under strace, which makes the kernel fail the
-// input's reads as fault (an inject= expression of strace's) plans.
+// input's reads as fault plans: what strace's inject= takes after the call's
+// name, such as "error=EIO:when=3" for the third read.
 RunResult RunWithReadsFailing(const TempDir& dir, const std::string& fault) {
   RunOptions options;
   options.program = "/usr/bin/strace";
@@ -311,7 +312,8 @@ RunResult RunWithReadsFailing(const TempDir& dir, const std::string& fault) {
   return RunProgram(dir.path(), options);
 }
 
-// An input longer than two bufferfuls, so that it takes three reads or more.
+// An input longer than two bufferfuls of 64 KiB, so that its third read still
+// delivers bytes.
 const std::pair<std::string, std::string>& LongRides() {
   static const auto rides = Rides(6000);
   return rides;
@@ -324,7 +326,7 @@ TEST(ReadFailure, AReadThatFailsHalfWayIsEInOutErrorAndLeavesTheEarlierDump) {
   if (ProgramRunsWrapped()) GTEST_SKIP() << "strace would trace the wrapper";
   if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
-  ASSERT_GT(LongRides().first.size(), 3 * 65536u);
+  ASSERT_GT(LongRides().first.size(), 2 * 65536u);
   WriteFile(dir.File(kInput), LongRides().first);
   WriteFile(dir.File(kOutput), "earlier dump\r\n");
   ExpectReport(RunWithReadsFailing(dir, "error=EIO:when=3"), "EInOutError", "I/O error 29.");
