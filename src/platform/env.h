@@ -22,12 +22,19 @@ using IoCode = std::int32_t;
 inline constexpr IoCode kIoOk = 0;
 inline constexpr IoCode kIoUnknownHandleKind = 105;
 
+// What one read gave: bytes, the end of the input (no bytes, kIoOk), or the
+// code of a failure (no bytes).
+struct ReadResult {
+  std::size_t got = 0;
+  IoCode code = kIoOk;
+};
+
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  // Reads up to n bytes into dst and returns how many arrived. 0 stands for
-  // both the end of the input and a failed read: the reader treats them alike.
-  virtual std::size_t Read(void* dst, std::size_t n) = 0;
+  // Reads up to n bytes (n > 0) into dst. Fewer than n is no failure: only a
+  // read that delivers nothing at all says that the input has ended.
+  virtual ReadResult Read(void* dst, std::size_t n) = 0;
 };
 
 class OutputFile {

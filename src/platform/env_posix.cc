@@ -35,11 +35,12 @@ class PosixInputFile final : public InputFile {
   explicit PosixInputFile(int fd) : fd_(fd) {}
   ~PosixInputFile() override { close(fd_); }
 
-  std::size_t Read(void* dst, std::size_t n) override {
+  // An interrupted read is asked again; any other failure is the caller's.
+  ReadResult Read(void* dst, std::size_t n) override {
     for (;;) {
       const ssize_t got = read(fd_, dst, std::min(n, kMaxTransfer));
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) return 0;
+      if (got >= 0) return {.got = static_cast<std::size_t>(got)};
+      if (errno != EINTR) return {.code = IoCodeFromErrno(errno)};
     }
   }
 

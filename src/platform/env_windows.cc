@@ -25,11 +25,15 @@ class Win32InputFile final : public InputFile {
   explicit Win32InputFile(HANDLE handle) : handle_(handle) {}
   ~Win32InputFile() override { CloseHandle(handle_); }
 
-  std::size_t Read(void* dst, std::size_t n) override {
+  // A synchronous read at the end of a file succeeds with no bytes, so a
+  // read that fails is a failure whatever its code.
+  ReadResult Read(void* dst, std::size_t n) override {
     DWORD got = 0;
     const DWORD ask = static_cast<DWORD>(std::min(n, kMaxTransfer));
-    if (!ReadFile(handle_, dst, ask, &got, nullptr)) return 0;
-    return got;
+    if (!ReadFile(handle_, dst, ask, &got, nullptr)) {
+      return {.code = IoCodeFromLastError(GetLastError())};
+    }
+    return {.got = got};
   }
 
  private:

@@ -40,7 +40,8 @@ std::string_view WithoutTrailingPunctuation(std::string_view text) {
 }
 
 // Fills an entry from the input buffer, whose Take(dst, n) copies up to n
-// bytes and returns how many, leaving the rest of dst as it was.
+// bytes and returns how many, leaving the rest of dst as it was, and raises
+// EInOutError where a read fails.
 class FieldReader {
  public:
   FieldReader(InputBuffer& in, Arena& arena) : in_(in), arena_(arena) {}
@@ -135,7 +136,7 @@ void LoadFromFile(TActionNameFile& table, platform::Env& env, const char* file_n
       static_cast<TActionEntry*>(memory.AllocateZeroed(list_bytes, alignof(TActionEntry)));
   entries.size = static_cast<std::uint32_t>(table.Count);
 
-  // Past the end of the input every read delivers nothing, so the entries
+  // Past the end of the input every take delivers nothing, so the entries
   // after the one that the input ends in keep their all-zero state. The
   // entries' pages are committed a batch at a time as the reader reaches
   // them: a count in the millions in a short input commits one batch, not

@@ -8,10 +8,11 @@
 namespace a2t {
 
 // Reads the named binary action-name file, through env, into the empty
-// table. Raises EFOpenError when it cannot be opened, ERangeError when its
-// count asks for a list that cannot be represented, EOutOfMemory when memory
-// runs out; an input that ends early is no failure. A failed load leaves the
-// table as far as the reader got.
+// table. Raises EFOpenError when it cannot be opened, EInOutError with the
+// system's code when a read of it fails, ERangeError when its count asks for
+// a list that cannot be represented, EOutOfMemory when memory runs out; an
+// input that ends early is no failure. A failed load leaves the table as far
+// as the reader got.
 void LoadFromFile(TActionNameFile& table, platform::Env& env, const char* file_name);
 
 }  // namespace a2t

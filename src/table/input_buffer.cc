@@ -1,18 +1,28 @@
 #include "table/input_buffer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+
+#include "failure/failure.h"
 
 namespace a2t {
 
 InputBuffer::InputBuffer(platform::InputFile& file)
     : file_(file), buf_(new std::uint8_t[kCapacity]), next_(buf_.get()), end_(buf_.get()) {}
 
+std::size_t InputBuffer::ReadOrRaise(void* dst, std::size_t n) {
+  assert(n > 0);
+  const platform::ReadResult read = file_.Read(dst, n);
+  if (read.code != platform::kIoOk) RaiseInOutError(read.code);
+  if (read.got == 0) ended_ = true;
+  return read.got;
+}
+
 void InputBuffer::Refill() {
-  const std::size_t got = file_.Read(buf_.get(), kCapacity);
+  const std::size_t got = ReadOrRaise(buf_.get(), kCapacity);
   next_ = buf_.get();
   end_ = next_ + got;
-  if (got == 0) ended_ = true;
 }
 
 std::size_t InputBuffer::TakeAcrossRefills(void* dst, std::size_t n) {
@@ -24,9 +34,7 @@ std::size_t InputBuffer::TakeAcrossRefills(void* dst, std::size_t n) {
       // A request larger than the buffer skips it: the bytes go straight to
       // their place, with no copy in between.
       if (n - taken >= kCapacity) {
-        const std::size_t got = file_.Read(out + taken, n - taken);
-        if (got == 0) ended_ = true;
-        taken += got;
+        taken += ReadOrRaise(out + taken, n - taken);
         continue;
       }
       Refill();

@@ -20,8 +20,8 @@ class InputBuffer {
 
   // Copies up to n bytes into dst and returns how many, got; dst[got, n) is
   // left as it was. Fewer than n only once the input has ended: a read that
-  // delivered nothing, whether at the end of the file or because it failed.
-  // The file is not asked again after.
+  // delivered nothing. The file is not asked again after. A read that fails
+  // raises EInOutError with its code.
   std::size_t Take(void* dst, std::size_t n) {
     if (n <= static_cast<std::size_t>(end_ - next_)) {  // most fields: already in the buffer
       CopyBytes(dst, next_, n);
@@ -35,6 +35,8 @@ class InputBuffer {
  private:
   std::size_t TakeAcrossRefills(void* dst, std::size_t n);
   void Refill();
+  // Reads up to n bytes into dst; at the end of the input, 0 and ended_ set.
+  std::size_t ReadOrRaise(void* dst, std::size_t n);
 
   platform::InputFile& file_;
   std::unique_ptr<std::uint8_t[]> buf_;

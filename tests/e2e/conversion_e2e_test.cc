@@ -381,6 +381,10 @@ class FullDeviceLink {
 };
 
 #ifdef _WIN32
+bool RunsUnderWine() {
+  return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // Windows has no such device, but Wine runs Unix programs: ln links the
 // device in, and rm removes the link, which Wine cannot delete. Wine gives no
 // handle to wait on for a Unix program, so its work is awaited instead: until
@@ -407,8 +411,7 @@ bool RunUnixProgramUntil(const TempDir& dir, std::string command, const std::str
 
 FullDeviceLink::FullDeviceLink(const TempDir& dir, const std::string& name)
     : dir_(dir), name_(name) {
-  made_ = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr &&
-          RunUnixProgramUntil(dir, "/bin/ln -s /dev/full " + name, name, true);
+  made_ = RunsUnderWine() && RunUnixProgramUntil(dir, "/bin/ln -s /dev/full " + name, name, true);
 }
 
 FullDeviceLink::~FullDeviceLink() {
@@ -436,17 +439,78 @@ TEST(DumpFailure, AFullDeviceIsDiskFull) {
   }
 }
 
-#ifndef _WIN32
-// Every read of /proc/self/mem at its start fails (EIO): the input ends there,
-// as at a read that meets the end, and the run ends in an empty dump.
-TEST(Conversion, AnInputWhoseReadsFailIsAnEmptyTable) {
+// Every read of /proc/self/mem at its start fails, as a failing disk's do:
+// EIO on Linux, ERROR_NOT_READY from ReadFile under Wine. The run reports
+// it with the system's code and leaves the earlier dump as it was.
+TEST(Conversion, AnInputWhoseReadsFailIsEInOutErrorAndLeavesTheEarlierDump) {
   TempDir dir;
-  ASSERT_EQ(symlink("/proc/self/mem", dir.File(kInput).c_str()), 0);
+  WriteFile(dir.File(kOutput), "earlier dump\r\n");
   RunOptions options;
+#ifdef _WIN32
+  // Windows has no file whose reads fail without a failing device; Wine can
+  // link the input to /proc/self/mem.
+  if (!RunsUnderWine() ||
+      !RunUnixProgramUntil(dir, "/bin/ln -s /proc/self/mem " + std::string(kInput), kInput, true)) {
+    GTEST_SKIP() << "only Wine can give an input whose reads fail";
+  }
+  const char message[] = "I/O error 21.";  // ERROR_NOT_READY
+#else
+  ASSERT_EQ(symlink("/proc/self/mem", dir.File(kInput).c_str()), 0);
   options.program = "/usr/bin/timeout";
   options.args = {"60", ConverterPath()};
-  ExpectSuccess(RunProgram(dir.path(), options));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), "");
+  const char message[] = "I/O error 29.";  // EIO
+#endif
+  ExpectReport(RunProgram(dir.path(), options), "EInOutError", message);
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
+}
+
+#ifndef _WIN32
+// Runs the converter in dir under strace, which makes the kernel fail the
+// input's reads as fault plans: what strace's inject= takes after the call's
+// name, such as "error=EIO:when=3" for the third read.
+RunResult RunWithReadsFailing(const TempDir& dir, const std::string& fault) {
+  RunOptions options;
+  options.program = "/usr/bin/strace";
+  options.args = {"-f",           "-qq",
+                  "-o",           "/dev/null",
+                  "-P",           dir.File(kInput),
+                  "-e",           "trace=read",
+                  "-e",           "inject=read:" + fault,
+                  ConverterPath()};
+  // LeakSanitizer cannot run under a tracer.
+  if (ProgramIsSanitized()) options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return RunProgram(dir.path(), options);
+}
+
+// An input longer than two bufferfuls of 64 KiB, so that its third read still
+// delivers bytes.
+const std::pair<std::string, std::string>& LongRides() {
+  static const auto rides = Rides(6000);
+  return rides;
+}
+
+// The kernel itself fails the input's third read with EIO, as a disk that
+// fails half-way does: the records already read are not dumped, nor zeros
+// for the rest; the run reports it and leaves the earlier dump.
+TEST(ReadFailure, AReadThatFailsHalfWayIsEInOutErrorAndLeavesTheEarlierDump) {
+  if (ProgramRunsWrapped()) GTEST_SKIP() << "strace would trace the wrapper";
+  if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  ASSERT_GT(LongRides().first.size(), 2 * 65536u);
+  WriteFile(dir.File(kInput), LongRides().first);
+  WriteFile(dir.File(kOutput), "earlier dump\r\n");
+  ExpectReport(RunWithReadsFailing(dir, "error=EIO:when=3"), "EInOutError", "I/O error 29.");
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
+}
+
+// A read that a signal interrupts before any byte arrived is asked again.
+TEST(ReadFailure, AnInterruptedReadIsAskedAgain) {
+  if (ProgramRunsWrapped()) GTEST_SKIP() << "strace would trace the wrapper";
+  if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  WriteFile(dir.File(kInput), LongRides().first);
+  ExpectSuccess(RunWithReadsFailing(dir, "error=EINTR:when=2"));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), LongRides().second);
 }
 
 // File-size limits of POSIX systems.

@@ -80,18 +80,20 @@ TEST_F(FaultInjection, AFailedCloseOfTheHandleKeepsTheWholeDump) {
   EXPECT_EQ(Output(), SampleDump());
 }
 
-TEST_F(FaultInjection, AReadThatFailsIsTheEndOfTheInput) {
+// A read that fails is no end of the input: the load stops with the read's
+// code, and the earlier dump is left as it was.
+TEST_F(FaultInjection, AReadThatFailsIsReportedWithItsCodeAndLeavesTheEarlierDump) {
   const std::string input = SampleInput();
   for (std::size_t offset : {std::size_t{0}, std::size_t{3}, std::size_t{4}, std::size_t{100},
                              std::size_t{1001}, input.size() - 1}) {
     SCOPED_TRACE("reads fail from byte " + std::to_string(offset));
-    // The same input cut at that byte, converted by the real program.
-    TempDir cut;
-    WriteFile(cut.File(kInput), input.substr(0, offset));
-    ExpectSuccess(RunProgram(cut.path()));
-    ExpectSuccess(Run("read-from:" + std::to_string(offset)));
-    EXPECT_EQ(Output(), ReadFile(cut.File(kOutput)).value());
+    const RunResult r = Run("read-from:" + std::to_string(offset));
+    ExpectReport(r, "EInOutError", "I/O error 30.", kModule);
+    ExpectOffsetInside(r, A2T_FAULTY_PROGRAM_PATH);
+    EXPECT_EQ(Output(), kEarlierDump);
   }
+  ExpectReport(Run("read-from:100:5"), "EInOutError", "File access denied.", kModule);
+  EXPECT_EQ(Output(), kEarlierDump);
 }
 
 TEST_F(FaultInjection, EveryAllocationThatFailsIsOutOfMemory) {

@@ -23,6 +23,7 @@ platform::IoCode FaultPlan::DefaultCode(Kind kind) {
     case Kind::kOpenOutput: return 5;
     case Kind::kWrite: return 101;
     case Kind::kClose: return 29;
+    case Kind::kReadFrom: return 30;
     default: return platform::kIoOk;
   }
 }
@@ -48,22 +49,23 @@ std::optional<FaultPlan> FaultPlan::Parse(std::string_view text) {
   return plan;
 }
 
-// Reads at or past the planned offset deliver nothing, as failed reads do;
-// a read that would cross it stops there.
+// Reads at or past the planned offset fail with the plan's code; a read
+// that would cross it stops there. Bytes that the input does not have end
+// it as they would without the plan.
 class FaultEnv::FailingInput final : public platform::InputFile {
  public:
   FailingInput(std::unique_ptr<platform::InputFile> real, FaultEnv& env)
       : real_(std::move(real)), env_(env) {}
 
-  std::size_t Read(void* dst, std::size_t n) override {
+  platform::ReadResult Read(void* dst, std::size_t n) override {
     const std::size_t fail_from = env_.plan_.number;
     if (pos_ >= fail_from) {
       ++env_.failed_reads_;
-      return 0;
+      return {.code = env_.plan_.Code()};
     }
-    const std::size_t got = real_->Read(dst, std::min(n, fail_from - pos_));
-    pos_ += got;
-    return got;
+    const platform::ReadResult read = real_->Read(dst, std::min(n, fail_from - pos_));
+    pos_ += read.got;
+    return read;
   }
 
  private:

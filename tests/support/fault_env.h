@@ -20,7 +20,8 @@ struct FaultPlan {
   // kWrite and kAllocation: which call fails, counting from 1. kReadFrom: the
   // input offset at and past which every read fails.
   std::size_t number = 0;
-  // The failing open's, write's or close's code; DefaultCode(kind) if unset.
+  // The failing open's, write's, close's or read's code; DefaultCode(kind)
+  // if unset.
   std::optional<platform::IoCode> code;
 
   static FaultPlan Of(Kind kind, std::size_t number = 0,
@@ -34,7 +35,7 @@ struct FaultPlan {
 
   platform::IoCode Code() const { return code.value_or(DefaultCode(kind)); }
   // 5 "access denied" for an open, 101 "disk full" for a write, 29 "write
-  // fault" for a close.
+  // fault" for a close, 30 "read fault" for a read.
   static platform::IoCode DefaultCode(Kind kind);
 
   // "kind[:number[:code]]", kind one of none, open-output, write, close,

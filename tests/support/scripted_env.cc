@@ -12,17 +12,17 @@ class ScriptedInput final : public platform::InputFile {
  public:
   explicit ScriptedInput(ScriptedEnv& env) : env_(env) {}
 
-  std::size_t Read(void* dst, std::size_t n) override {
+  platform::ReadResult Read(void* dst, std::size_t n) override {
     ++env_.reads;
     const std::string& bytes = *env_.input;
     if (pos_ >= bytes.size()) {
       ++env_.reads_after_end;
-      return 0;
+      return {};
     }
     const std::size_t got = std::min({n, env_.read_chunk, bytes.size() - pos_});
     std::memcpy(dst, bytes.data() + pos_, got);
     pos_ += got;
-    return got;
+    return {.got = got};
   }
 
  private:

@@ -11,6 +11,7 @@
 #include "support/fault_env.h"
 #include "support/scripted_env.h"
 #include "table/action_table.h"
+#include "table/input_buffer.h"
 #include "tools/table_bytes.h"
 
 namespace a2t {
@@ -359,7 +360,7 @@ TEST_F(ReaderTest, ReadsGoThroughABufferAndStopAtTheEnd) {
   EXPECT_EQ(env_.reads_after_end, 1u);
 }
 
-TEST_F(ReaderTest, AReadThatFailsEndsTheInputWithoutAFailure) {
+TEST_F(ReaderTest, AReadThatFailsIsEInOutErrorAndTheTableKeepsWhatCameBefore) {
   RecordSpec r;
   r.id = 1;
   r.name = "abc";
@@ -368,7 +369,7 @@ TEST_F(ReaderTest, AReadThatFailsEndsTheInputWithoutAFailure) {
   // Inside the name.
   FaultEnv faults(env_, FaultPlan::Of(FaultPlan::Kind::kReadFrom, 4 + 18 + 1));
   TActionNameFile t(faults);
-  LoadFromFile(t, faults, "actionname-e.dat");
+  ExpectRaise<EInOutError>([&] { LoadFromFile(t, faults, "actionname-e.dat"); }, "I/O error 30");
   const TActionEntry& e = t.Entries.data[0];
   EXPECT_EQ(e.Id, 1);
   EXPECT_EQ(e.NameLen, 3);
@@ -438,6 +439,62 @@ TEST(ReaderPaths, RecordsCutByTheEndOfABufferfulReadAsWholeOnesDo) {
     ASSERT_EQ(in_place.size(), field_by_field.size());
     for (std::size_t i = 0; i < in_place.size(); ++i) {
       ASSERT_EQ(in_place[i], field_by_field[i]) << "entry " << i << ", reads of " << chunk;
+    }
+  }
+}
+
+// Wherever the reads begin to fail, the load raises EInOutError with the
+// read's code and reads no further: the entries before the one that it was
+// filling are whole, those after it untouched.
+TEST(ReaderFailure, AReadThatFailsAnywhereStopsTheLoadWithItsCode) {
+  std::vector<RecordSpec> records = VariedRecords(6);
+  records[3].cmd.assign(3 * InputBuffer::kCapacity, u'c');  // read past the buffer
+  const std::string bytes = EncodeFile(8, records);
+  std::vector<std::size_t> starts = {4};  // of each record
+  for (const RecordSpec& r : records) starts.push_back(starts.back() + EncodeRecord(r).size());
+  const struct {
+    const char* name;
+    std::size_t fail_from;
+    std::size_t read_chunk;
+    std::size_t whole;  // entries complete when it fails
+  } cases[] = {
+      {"at the first read", 0, SIZE_MAX, 0},
+      {"inside the count", 2, 1, 0},
+      {"at the first record", 4, 1, 0},
+      {"inside a record's numbers", starts[1] + 6, 1, 1},
+      {"inside a name, a byte at a time", starts[2] + 18 + 4 * records[2].category2.size() + 1, 1,
+       2},
+      {"at a record's start, in whole bufferfuls", starts[2], SIZE_MAX, 2},
+      {"inside a command larger than the buffer", starts[4] - 2 * InputBuffer::kCapacity, SIZE_MAX,
+       3},
+      {"inside a command larger than the buffer, in small reads",
+       starts[4] - 2 * InputBuffer::kCapacity, 4099, 3},
+      {"at the last record's end", starts[6], SIZE_MAX, 6},
+  };
+  ScriptedEnv clean_env;
+  clean_env.input = bytes;
+  TActionNameFile clean(clean_env);
+  LoadFromFile(clean, clean_env, "x");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedEnv env;
+    env.input = bytes;
+    env.read_chunk = c.read_chunk;
+    FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kReadFrom, c.fail_from, 1117));
+    TActionNameFile t(faults);
+    ExpectRaise<EInOutError>([&] { LoadFromFile(t, faults, "x"); }, "I/O error 1117");
+    EXPECT_EQ(faults.FailedReads(), 1u) << "nothing is read after the failure";
+    if (c.fail_from < 4) {
+      EXPECT_EQ(t.Count, 0);
+      EXPECT_EQ(t.Entries.size, 0u);
+      continue;
+    }
+    ASSERT_EQ(t.Entries.size, 8u);
+    for (std::size_t i = 0; i < c.whole; ++i) {
+      EXPECT_EQ(Describe(t.Entries.data[i]), Describe(clean.Entries.data[i])) << "entry " << i;
+    }
+    for (std::size_t i = c.whole + 1; i < 8; ++i) {
+      EXPECT_TRUE(IsPristine(t.Entries.data[i])) << "entry " << i;
     }
   }
 }
