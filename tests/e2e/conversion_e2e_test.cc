@@ -275,7 +275,7 @@ bool HasEnded(int pid) {
 TEST(Conversion, AFifoInputWaitsForAWriterAndConvertsWhatItSends) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.File(kInput).c_str(), 0644), 0);
-  const auto [input, dump] = Rides(3);
+  const std::string input = Rides(3).first;
   bool waited = false;
   RunOptions options;
   options.while_running = [&](int pid) {
@@ -292,7 +292,7 @@ TEST(Conversion, AFifoInputWaitsForAWriterAndConvertsWhatItSends) {
   const RunResult r = RunProgram(dir.path(), options);
   EXPECT_TRUE(waited) << "the run was never seen waiting for a writer";
   ExpectSuccess(r);
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), Rides(3).second);
 }
 
 // Devices and file-size limits of POSIX systems.
