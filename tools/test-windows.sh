@@ -30,8 +30,8 @@ for preset in windows-x86 windows-x64; do
   WINEPREFIX=$scratch/$preset WINEARCH=${wine_arch[$preset]} cmake --workflow --preset "$preset"
 done
 
-# A command whose text passes 2 GiB, in the 64-bit program alone: about a
-# minute and a half, 4 GiB of files (removed after it) and 4 GiB of memory.
+# A command whose text passes 2 GiB, in the 64-bit program alone: about
+# 70 s, 4 GiB of files (removed after it) and 4 GiB of memory.
 echo "== windows-x64 long tests"
 WINEPREFIX=$scratch/windows-x64 WINEARCH=win64 \
   ctest --test-dir build-windows-x64 --label-regex long --output-on-failure
