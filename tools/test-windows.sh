@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the 32-bit and the 64-bit Windows program with MinGW-w64 and runs
 # their unit and end-to-end tests under Wine, each in a fresh Wine prefix
-# (32-bit programs in a 32-bit prefix). Needs g++-mingw-w64-i686,
+# (32-bit programs in a 32-bit prefix), then the 64-bit program's long test. Needs g++-mingw-w64-i686,
 # g++-mingw-w64-x86-64, wine, wine64 and wine32 (see .ci/run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +29,12 @@ for preset in windows-x86 windows-x64; do
   WINEPREFIX=$scratch/$preset WINEARCH=${wine_arch[$preset]} wineboot -i >/dev/null 2>&1 || true
   WINEPREFIX=$scratch/$preset WINEARCH=${wine_arch[$preset]} cmake --workflow --preset "$preset"
 done
+
+# A command whose text passes 2 GiB, in the 64-bit program alone: about
+# 70 s, 4 GiB of files (removed after it) and 4 GiB of memory.
+echo "== windows-x64 long tests"
+WINEPREFIX=$scratch/windows-x64 WINEARCH=win64 \
+  ctest --test-dir build-windows-x64 --label-regex long --output-on-failure
 
 # Wine run by root writes even read-only files, so that case is skipped
 # above; the end-to-end tests run once more as a user without root's rights.

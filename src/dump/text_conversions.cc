@@ -3,6 +3,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "failure/failure.h"
+
 namespace a2t {
 namespace {
 
@@ -59,7 +61,11 @@ void WideToAnsi(platform::Env& env, std::u16string_view text, std::string& out) 
     out.clear();
     return;
   }
-  env.WideToAnsi(text, out);
+  // The conversion is part of the text-file write of the command: a failure
+  // of it other than a lack of memory is that write's I/O failure.
+  const platform::IoCode code = env.WideToAnsi(text, out);
+  if (code == platform::kIoNotEnoughMemory) RaiseOutOfMemory();
+  if (code != platform::kIoOk) RaiseInOutError(code);
 }
 
 }  // namespace a2t

@@ -49,7 +49,9 @@ std::u16string_view TrimBlanks(std::u16string_view text);
 ShortText DecimalText(std::int32_t value);
 
 // Replaces out with the whole of text, zero code units included, in the
-// run's code page; empty text converts to nothing.
+// run's code page; empty text converts to nothing. A conversion that the
+// system fails raises EOutOfMemory where it lacked memory, else EInOutError
+// with the system's code.
 void WideToAnsi(platform::Env& env, std::u16string_view text, std::string& out);
 
 }  // namespace a2t

@@ -20,6 +20,7 @@ namespace a2t::platform {
 // backend maps its system's codes onto these.
 using IoCode = std::int32_t;
 inline constexpr IoCode kIoOk = 0;
+inline constexpr IoCode kIoNotEnoughMemory = 8;
 inline constexpr IoCode kIoUnknownHandleKind = 105;
 
 // What one read gave: bytes, the end of the input (no bytes, kIoOk), or the
@@ -93,10 +94,13 @@ class Env {
   // zeroed.
   virtual void HintPrefault(void* /*memory*/, std::size_t /*bytes*/) {}
 
-  // Replaces out with text, which is not empty, in the run's code page;
-  // characters that the code page lacks come out as the system's conversion
-  // replaces them. Empty text is the caller's to convert (to nothing).
-  virtual void WideToAnsi(std::u16string_view text, std::string& out) = 0;
+  // Replaces out with the whole of text, which is not empty, in the run's
+  // code page; characters that the code page lacks come out as the system's
+  // conversion replaces them. Empty text is the caller's to convert (to
+  // nothing). kIoOk, or the code of a conversion that the system failed
+  // (kIoNotEnoughMemory where it lacked memory); a lack of memory for out
+  // itself raises as any allocation does.
+  virtual IoCode WideToAnsi(std::u16string_view text, std::string& out) = 0;
 
   // For the failure report, which may run when memory is exhausted: none of
   // these three allocates.

@@ -91,9 +91,10 @@ class PosixEnv final : public Env {
   void Release(void* block) override { std::free(block); }
   void HintPrefault(void* memory, std::size_t bytes) override;
 
-  void WideToAnsi(std::u16string_view text, std::string& out) override {
+  IoCode WideToAnsi(std::u16string_view text, std::string& out) override {
     assert(!text.empty());
     code_page_.Convert(text, out);
+    return kIoOk;
   }
 
   CodeLocation LocateCode(const void* address) override;

@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "platform/windows_io_code.h"
 #include "platform/windows_path.h"
+#include "platform/windows_wide_to_ansi.h"
 #include "util/no_destructor.h"
 
 namespace a2t::platform {
@@ -143,15 +144,9 @@ class Win32Env final : public Env {
   }
   void Release(void* block) override { VirtualFree(block, 0, MEM_RELEASE); }
 
-  void WideToAnsi(std::u16string_view text, std::string& out) override {
+  IoCode WideToAnsi(std::u16string_view text, std::string& out) override {
     assert(!text.empty());
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-    const int n = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_THREAD_ACP, 0, wide, n, nullptr, 0, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(std::max(size, 0)));
-    const int written =
-        WideCharToMultiByte(CP_THREAD_ACP, 0, wide, n, out.data(), size, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(std::max(written, 0)));
+    return WideToCodePage(text, out);
   }
 
   CodeLocation LocateCode(const void* address) override {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "failure/failure.h"
+#include "support/expect_raise.h"
 #include "support/scripted_env.h"
 
 namespace a2t {
@@ -93,6 +95,37 @@ TEST(WideToAnsi, EmptyTextConvertsToNothingWithoutAskingThePlatform) {
   std::string out = "stale";
   WideToAnsi(env, u"", out);
   EXPECT_EQ(out, "");
+}
+
+// A platform whose conversion fails with the given code.
+class FailingConversionEnv : public testing::ScriptedEnv {
+ public:
+  explicit FailingConversionEnv(platform::IoCode code) : code_(code) {}
+  platform::IoCode WideToAnsi(std::u16string_view, std::string& out) override {
+    out.clear();
+    return code_;
+  }
+
+ private:
+  platform::IoCode code_;
+};
+
+TEST(WideToAnsi, AConversionThatLackedMemoryRaisesOutOfMemory) {
+  FailingConversionEnv env(platform::kIoNotEnoughMemory);
+  std::string out;
+  testing::ExpectRaise<EOutOfMemory>([&] { WideToAnsi(env, u"a", out); }, "Out of memory");
+}
+
+TEST(WideToAnsi, AConversionThatFailedOtherwiseRaisesItsIoError) {
+  FailingConversionEnv env(87);
+  std::string out;
+  try {
+    WideToAnsi(env, u"a", out);
+    ADD_FAILURE() << "no failure was raised";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.ErrorCode(), 87);
+    EXPECT_EQ(e.Message(), "I/O error 87");
+  }
 }
 
 }  // namespace

@@ -465,6 +465,39 @@ TEST(Conversion, AnInputWhoseReadsFailIsEInOutErrorAndLeavesTheEarlierDump) {
 }
 
 #ifndef _WIN32
+// Whether process pid, a child not yet collected, has ended.
+bool HasEnded(int pid) {
+  siginfo_t ended{};  // left for the runner to collect
+  return waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+         ended.si_pid != 0;
+}
+
+// A FIFO as the input with no writer: the run waits in its open, as any
+// reader of a FIFO does (the kernel shows it in wait_for_partner), and then
+// converts what the writer sends.
+TEST(Conversion, AFifoInputWaitsForAWriterAndConvertsWhatItSends) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File(kInput).c_str(), 0644), 0);
+  const std::string input = Rides(3).first;
+  bool waited = false;
+  RunOptions options;
+  options.while_running = [&](int pid) {
+    const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+    for (int polls = 0; !waited && polls < 30000 && !HasEnded(pid); ++polls) {
+      waited = ReadFile(wchan) == "wait_for_partner";
+      if (!waited) usleep(1000);
+    }
+    const int fd = open(dir.File(kInput).c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) return;  // the run has given up its end already
+    EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(fd);
+  };
+  const RunResult r = RunProgram(dir.path(), options);
+  EXPECT_TRUE(waited) << "the run was never seen waiting for a writer";
+  ExpectSuccess(r);
+  EXPECT_EQ(ReadFile(dir.File(kOutput)), Rides(3).second);
+}
+
 // Runs the converter in dir under strace, which makes the kernel fail the
 // input's reads as fault plans: what strace's inject= takes after the call's
 // name, such as "error=EIO:when=3" for the third read.
@@ -639,11 +672,7 @@ TEST(DumpFailure, ASecondWriterOfTheSameDumpIsRefused) {
   first.while_running = [&](int pid) {
     struct stat st {};
     while (stat(dir.File(kOutput).c_str(), &st) != 0 || st.st_size == 0) {
-      siginfo_t ended{};  // left for the runner to collect
-      if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-          ended.si_pid != 0) {
-        return;
-      }
+      if (HasEnded(pid)) return;
       usleep(100);
     }
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
