@@ -3,6 +3,8 @@
 // the dump and the OEM code page of the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -178,21 +180,51 @@ TEST_F(Gb18030Locale, EveryCharacterComesOutHoweverLongItsBytes) {
   EXPECT_EQ(DumpOfCommands(options_, commands), expected);
 }
 
-// A character set that iconv does not know: a copy of ISO-8859-1's map under
-// a name of its own.
-TEST(UnknownCharacterSet, EveryCharacterBeyondAsciiIsAQuestionMark) {
+// Options for a locale whose character set is named `set`, its map a copy of
+// ISO-8859-1's under that name: the program takes whatever iconv does with
+// the name.
+std::optional<RunOptions> RenamedSetLocale(const std::string& set) {
   TempDir maps;
-  const std::string charmap = maps.File("A2T-UNKNOWN-SET");
+  std::string file = set;
+  std::replace(file.begin(), file.end(), '/', '_');
+  const std::string charmap = maps.File(file);
   const std::string command =
       "zcat /usr/share/i18n/charmaps/ISO-8859-1.gz | sed -e "
-      "'s/^<code_set_name> .*/<code_set_name> A2T-UNKNOWN-SET/' -e "
-      "'/^% alias/d' >" +
-      charmap + " 2>/dev/null";
-  const auto options =
-      std::system(command.c_str()) == 0 ? TestLocales::Options("en_US", charmap) : std::nullopt;
-  if (!options) GTEST_SKIP() << "localedef could not build a locale from " << charmap;
-  EXPECT_EQ(DumpOfCommands(*options, {u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF!"}),
+      "'s|^<code_set_name> .*|<code_set_name> " +
+      set + "|' -e '/^% alias/d' >" + charmap + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  return TestLocales::Options("en_US", charmap);
+}
+
+// A character set that iconv does not know.
+class UnknownCharacterSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto options = RenamedSetLocale("A2T-UNKNOWN-SET");
+    if (!options) GTEST_SKIP() << "localedef could not build a locale for A2T-UNKNOWN-SET";
+    options_ = *options;
+  }
+  RunOptions options_;
+};
+
+TEST_F(UnknownCharacterSet, EveryCharacterBeyondAsciiIsAQuestionMark) {
+  EXPECT_EQ(DumpOfCommands(options_, {u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF!"}),
             CommandLine("/caf? ??x ? ?!"));
+}
+
+// The command's units lie in memory just before the next record's codes: a
+// high surrogate at its end pairs with nothing that follows it there.
+TEST_F(UnknownCharacterSet, AHighSurrogateAtTheCommandsEndPairsWithNothingBeyondIt) {
+  RecordSpec ends_high;
+  ends_high.cmd = u"A\xD800";
+  RecordSpec low_after;
+  low_after.category2 = {0xDC00, 0xDC00};
+  low_after.cmd = u"B";
+  TempDir dir;
+  WriteFile(dir.File(kInput), EncodeFile(2, {ends_high, low_after}));
+  ExpectSuccess(RunProgram(dir.path(), options_));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)),
+            CommandLine("A?") + DumpLine("0", "0", "[none]", "56320,56320", "B", "", "", ""));
 }
 
 // Character sets whose converters hold a character back until they see
@@ -290,17 +322,18 @@ TEST_P(StatefulCharacterSet, ACombinationStaysWholeWhereverItFalls) {
   EXPECT_EQ(DumpOfCommands(options_, commands), expected);
 }
 
-// The output is first sized for one byte a unit and grows when a set's
-// characters take more: in the middle of a conversion, and for a "?" that
-// finds it full.
+// The output grows as a set's characters need: in the middle of a
+// conversion, for a "?", and for the character held back to the end.
 TEST_P(StatefulCharacterSet, TheOutputGrowsAsTheTextNeeds) {
-  const std::u16string eighteen(18, u'\u4E00');  // 36 bytes, the first guess's room
+  const std::u16string eighteen(18, u'\u4E00');  // 36 bytes
   const std::u16string forty(40, u'\u4E00');
-  const std::vector<std::u16string> commands = {eighteen + u"\xD800y", eighteen + u"\u0E01y",
-                                                forty};
+  const std::u16string held_last = std::u16string(16, u'\u4E00') + GetParam().base;
+  const std::vector<std::u16string> commands = {eighteen + u"\xD800y", eighteen + u"\u0E01y", forty,
+                                                held_last};
   EXPECT_EQ(DumpOfCommands(options_, commands),
             CommandLine(Whole(eighteen) + "?" + Whole(u"y")) +
-                CommandLine(Whole(eighteen) + "?" + Whole(u"y")) + CommandLine(Whole(forty)));
+                CommandLine(Whole(eighteen) + "?" + Whole(u"y")) + CommandLine(Whole(forty)) +
+                CommandLine(Whole(held_last)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
