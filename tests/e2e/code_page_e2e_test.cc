@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -97,6 +98,21 @@ std::optional<std::string> DumpOfCommands(const RunOptions& options,
   return ReadFile(dir.File(kOutput));
 }
 
+// The command's units lie in memory just before the next record's codes: a
+// high surrogate at its end pairs with nothing that follows it there.
+void ExpectAHighSurrogateAtTheEndToPairWithNothingBeyondIt(const RunOptions& options) {
+  RecordSpec ends_high;
+  ends_high.cmd = u"A\xD800";
+  RecordSpec low_after;
+  low_after.category2 = {0xDC00, 0xDC00};
+  low_after.cmd = u"B";
+  TempDir dir;
+  WriteFile(dir.File(kInput), EncodeFile(2, {ends_high, low_after}));
+  ExpectSuccess(RunProgram(dir.path(), options));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)),
+            CommandLine("A?") + DumpLine("0", "0", "[none]", "56320,56320", "B", "", "", ""));
+}
+
 // text in charmap as iconv converts it whole and flushed, in one step.
 std::string WholeInSet(const char* charmap, const std::u16string& text) {
   const iconv_t cd = iconv_open(charmap, "UTF-16LE");
@@ -111,6 +127,46 @@ std::string WholeInSet(const char* charmap, const std::u16string& text) {
   iconv_close(cd);
   out.resize(static_cast<std::size_t>(dst - out.data()));
   return out;
+}
+
+// text in set as one plain conversion with ample room gives it, "?" standing
+// for each unpaired surrogate and for each character that the conversion
+// refuses where it stands (the text is converted again from its start after
+// each refusal).
+std::string WithQuestionMarksInSet(const std::string& set, std::u16string text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+    const bool low_next = i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (high && low_next) {
+      ++i;
+    } else if (text[i] >= 0xD800 && text[i] <= 0xDFFF) {
+      text[i] = u'?';
+    }
+  }
+  for (;;) {
+    const iconv_t cd = iconv_open(set.c_str(), "UTF-16LE");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << set;
+    std::string out(16 * text.size() + 64, '\0');
+    char* const start = reinterpret_cast<char*>(text.data());
+    char* in = start;
+    std::size_t in_left = 2 * text.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    const bool whole = iconv(cd, &in, &in_left, &dst, &dst_left) != static_cast<std::size_t>(-1);
+    const int error = errno;
+    iconv(cd, nullptr, nullptr, &dst, &dst_left);
+    iconv_close(cd);
+    if (whole) {
+      out.resize(static_cast<std::size_t>(dst - out.data()));
+      return out;
+    }
+    EXPECT_EQ(error, EILSEQ) << set;
+    const std::size_t at = static_cast<std::size_t>(in - start) / 2;
+    EXPECT_NE(text[at], u'?') << set << " refuses even a question mark";
+    if (error != EILSEQ || text[at] == u'?') return "";
+    const bool pair = text[at] >= 0xD800 && text[at] <= 0xDBFF;
+    text.replace(at, pair ? 2 : 1, u"?");
+  }
 }
 
 // Runs each test in the locale of definition kSource with the character
@@ -159,6 +215,10 @@ TEST_F(Latin1Locale, ALongNonAsciiCommandIsConvertedWhole) {
   EXPECT_EQ(DumpOfCommands(options_, {cmd}), CommandLine(expected));
 }
 
+TEST_F(Latin1Locale, AHighSurrogateAtTheCommandsEndPairsWithNothingBeyondIt) {
+  ExpectAHighSurrogateAtTheEndToPairWithNothingBeyondIt(options_);
+}
+
 // glibc's converters drop the Unicode tag characters without a trace.
 TEST_F(Latin1Locale, TagCharactersLeaveNoTrace) {
   EXPECT_EQ(DumpOfCommands(options_, {u"a\U000E0001\U000E0041b\U000E007F"}), CommandLine("ab"));
@@ -182,18 +242,26 @@ TEST_F(Gb18030Locale, EveryCharacterComesOutHoweverLongItsBytes) {
 
 // Options for a locale whose character set is named `set`, its map a copy of
 // ISO-8859-1's under that name: the program takes whatever iconv does with
-// the name.
+// the name. The locale's own name holds no character set (glibc refuses a
+// locale whose name's set is not its own, and ISO-8859-1//IGNORE cannot
+// stand in a name).
 std::optional<RunOptions> RenamedSetLocale(const std::string& set) {
-  TempDir maps;
-  std::string file = set;
-  std::replace(file.begin(), file.end(), '/', '_');
-  const std::string charmap = maps.File(file);
-  const std::string command =
-      "zcat /usr/share/i18n/charmaps/ISO-8859-1.gz | sed -e "
-      "'s|^<code_set_name> .*|<code_set_name> " +
-      set + "|' -e '/^% alias/d' >" + charmap + " 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return std::nullopt;
-  return TestLocales::Options("en_US", charmap);
+  static const TempDir dir;  // removed at exit, after every test
+  std::string name = "en_US-" + set;
+  std::replace(name.begin(), name.end(), '/', '_');
+  if (!ReadFile(dir.File(name) + "/LC_CTYPE")) {
+    const std::string charmap = dir.File(name + ".charmap");
+    const std::string command =
+        "zcat /usr/share/i18n/charmaps/ISO-8859-1.gz | sed -e "
+        "'s|^<code_set_name> .*|<code_set_name> " +
+        set + "|' -e '/^% alias/d' >" + charmap + " && localedef -c -i en_US -f " + charmap + " " +
+        dir.File(name) + " >/dev/null 2>&1";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+  }
+  if (!ReadFile(dir.File(name) + "/LC_CTYPE")) return std::nullopt;
+  RunOptions options;
+  options.environment = {"LOCPATH=" + dir.path(), "LC_ALL=" + name};
+  return options;
 }
 
 // A character set that iconv does not know.
@@ -212,19 +280,8 @@ TEST_F(UnknownCharacterSet, EveryCharacterBeyondAsciiIsAQuestionMark) {
             CommandLine("/caf? ??x ? ?!"));
 }
 
-// The command's units lie in memory just before the next record's codes: a
-// high surrogate at its end pairs with nothing that follows it there.
 TEST_F(UnknownCharacterSet, AHighSurrogateAtTheCommandsEndPairsWithNothingBeyondIt) {
-  RecordSpec ends_high;
-  ends_high.cmd = u"A\xD800";
-  RecordSpec low_after;
-  low_after.category2 = {0xDC00, 0xDC00};
-  low_after.cmd = u"B";
-  TempDir dir;
-  WriteFile(dir.File(kInput), EncodeFile(2, {ends_high, low_after}));
-  ExpectSuccess(RunProgram(dir.path(), options_));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)),
-            CommandLine("A?") + DumpLine("0", "0", "[none]", "56320,56320", "B", "", "", ""));
+  ExpectAHighSurrogateAtTheEndToPairWithNothingBeyondIt(options_);
 }
 
 // Character sets whose converters hold a character back until they see
@@ -342,6 +399,69 @@ INSTANTIATE_TEST_SUITE_P(
                       StatefulSet{"EUC_JISX0213", "ja_JP", "EUC-JISX0213", u"\u304B", u"\u309A"},
                       StatefulSet{"SHIFT_JISX0213", "ja_JP", "SHIFT_JISX0213", u"\u304B",
                                   u"\u309A"}),
+    CaseName());
+
+// A locale's character set under a name of its own, the map a copy of
+// ISO-8859-1's: the program goes by the name alone.
+struct NamedSet {
+  const char* what;
+  const char* name;   // the locale's character set
+  const char* plain;  // the set that its commands must come out in
+};
+
+void PrintTo(const NamedSet& set, std::ostream* os) { *os << set.name; }
+
+class NamedCharacterSet : public ::testing::TestWithParam<NamedSet> {
+ protected:
+  void SetUp() override {
+    const auto options = RenamedSetLocale(GetParam().name);
+    if (!options) GTEST_SKIP() << "localedef could not build a locale for " << GetParam().name;
+    options_ = *options;
+  }
+
+  // Each command of commands, converted by the program and by a plain
+  // conversion to the plain set.
+  void ExpectPlainConversions(const std::vector<std::u16string>& commands) {
+    std::string expected;
+    for (const std::u16string& cmd : commands) {
+      expected += CommandLine(WithQuestionMarksInSet(GetParam().plain, cmd));
+    }
+    EXPECT_EQ(DumpOfCommands(options_, commands), expected);
+  }
+
+  RunOptions options_;
+};
+
+// Characters that the sets lack (a Thai letter, a face, the euro sign in
+// some), unpaired surrogates, and characters between them.
+TEST_P(NamedCharacterSet, ACharacterThatTheSetLacksIsItsQuestionMark) {
+  ExpectPlainConversions({u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF!", u"\u4E00\u0E01\u4E00",
+                          u"\u4E00\xD800\u4E00", u"\u4E00\U0001F600b", u"\u4E00\u0E01\u0E02\u4E00z",
+                          u"a\u0E01", u"\u0E01", u"\xDC00\u4E00\xD800",
+                          u"\u6F22\u0E01\u304B\u309A"});
+}
+
+// Sets whose converters write escape sequences: the output's room never ends
+// in the middle of a character, wherever the text's escapes fall.
+TEST_P(NamedCharacterSet, EscapesComeOutOnceAndInPlaceWhereverTheyFall) {
+  const std::u16string escapes =
+      u"a\u4E00b\u4E01c\u6F22\u31F7\u02E5\u02E5\u02E5\u31F7\u02E9d\u304B\u309A\u3402e";
+  std::vector<std::u16string> commands;
+  for (std::size_t lead = 0; lead <= 48; ++lead) {
+    commands.push_back(std::u16string(lead, u'\u4E00') + escapes + escapes);
+  }
+  ExpectPlainConversions(commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, NamedCharacterSet,
+    ::testing::Values(NamedSet{"ISO_8859_1_IGNORE", "ISO-8859-1//IGNORE", "ISO-8859-1"},
+                      NamedSet{"ISO_8859_1_TRANSLIT", "ISO-8859-1//TRANSLIT", "ISO-8859-1"},
+                      NamedSet{"EUC_JISX0213_IGNORE", "EUC-JISX0213//IGNORE", "EUC-JISX0213"},
+                      NamedSet{"ISO_2022_JP_3", "ISO-2022-JP-3", "ISO-2022-JP-3"},
+                      NamedSet{"ISO_2022_CN_EXT", "ISO-2022-CN-EXT", "ISO-2022-CN-EXT"},
+                      NamedSet{"ISO_2022_CN", "ISO-2022-CN", "ISO-2022-CN"},
+                      NamedSet{"EBCDIC_IBM037", "IBM037", "IBM037"}),
     CaseName());
 
 TEST(Utf8Locale, UnpairedSurrogatesBecomeReplacementCharacters) {
