@@ -41,7 +41,10 @@ constexpr std::size_t kMaxHeldBytes = 16;
 // out[0, used_) holds the text converted so far.
 class IconvOutput {
  public:
-  explicit IconvOutput(std::string& out) : out_(out) {}
+  // Sized first for a single-byte set, the rule; others grow it as they go.
+  IconvOutput(std::string& out, std::size_t units) : out_(out) {
+    out_.resize(units + kMaxHeldBytes);
+  }
 
   // One iconv call on [*in, end), with room for what those units can write:
   // a call that runs out of room in the middle of a character can come out
@@ -67,6 +70,11 @@ class IconvOutput {
     std::size_t dst_left = out_.size() - used_;
     iconv(cd, nullptr, nullptr, &dst, &dst_left);
     used_ = static_cast<std::size_t>(dst - out_.data());
+  }
+
+  void PutAsciiQuestionMark() {
+    Reserve(1);
+    out_[used_++] = '?';
   }
 
   void Finish() { out_.resize(used_); }
@@ -110,29 +118,43 @@ class QuestionMarks {
 
   // The next piece, into piece[0, kMaxChunkUnits); returns its end.
   char16_t* Next(char16_t* piece) {
+    using Answer = LackingCharacters::Answer;
     char16_t* out = piece;
     while (unit_ != end_ && out < piece + kMaxChunkUnits - 1) {
-      const std::size_t units = CharacterUnits(unit_, end_);
-      const bool lone = units == 1 && (IsHighSurrogate(*unit_) || IsLowSurrogate(*unit_));
-      const LackingCharacters::Answer answer =
-          lone ? LackingCharacters::Answer::kLacks : lacking_.Ask(CodePoint(unit_, units));
-      if (answer == LackingCharacters::Answer::kLacks && (lone || !after_held_)) {
+      const char16_t u = *unit_;
+      if (lacking_.HasWholeBlockOf(u)) {
+        *out++ = u;
+        after_held_ = false;
+        ++unit_;
+        continue;
+      }
+      if (!IsHighSurrogate(u) && !IsLowSurrogate(u)) {
+        const Answer answer = lacking_.Ask(u);
+        *out++ = answer == Answer::kLacks && !after_held_ ? kQuestionMark : u;
+        after_held_ = answer == Answer::kHoldsBack;
+        ++unit_;
+        continue;
+      }
+      if (CharacterUnits(unit_, end_) == 1) {
+        *out++ = kQuestionMark;  // unpaired
+        after_held_ = false;
+        ++unit_;
+        continue;
+      }
+      const Answer answer = lacking_.Ask(0x10000 + ((u - 0xD800) << 10) + (unit_[1] - 0xDC00));
+      if (answer == Answer::kLacks && !after_held_) {
         *out++ = kQuestionMark;
       } else {
-        std::copy(unit_, unit_ + units, out);
-        out += units;
+        *out++ = u;
+        *out++ = unit_[1];
       }
-      after_held_ = answer == LackingCharacters::Answer::kHoldsBack;
-      unit_ += units;
+      after_held_ = answer == Answer::kHoldsBack;
+      unit_ += 2;
     }
     return out;
   }
 
  private:
-  static char32_t CodePoint(const char16_t* unit, std::size_t units) {
-    return units == 1 ? unit[0] : 0x10000 + ((unit[0] - 0xD800) << 10) + (unit[1] - 0xDC00);
-  }
-
   LackingCharacters& lacking_;
   const char16_t* unit_;
   const char16_t* const end_;
@@ -158,7 +180,8 @@ void ConvertPiece(iconv_t cd, char16_t* unit, char16_t* end, std::size_t* chunk,
     assert(unit != stop);
     *chunk = kFirstChunkUnits;
     if (*unit == kQuestionMark) {
-      ++unit;  // a set that lacks even "?" writes nothing for it
+      output.PutAsciiQuestionMark();  // the set lacks even "?"
+      ++unit;
       continue;
     }
     unit += CharacterUnits(unit, end) - 1;
@@ -262,7 +285,7 @@ void PosixCodePage::Convert(std::u16string_view text, std::string& out) {
 // state runs from one piece into the next and no text's state reaches the
 // next text.
 void PosixCodePage::ConvertWithIconv(std::u16string_view text, std::string& out) {
-  IconvOutput output(out);
+  IconvOutput output(out, text.size());
   QuestionMarks marks(lacking_, text);
   char16_t piece[kMaxChunkUnits];
   std::size_t chunk = kFirstChunkUnits;

@@ -20,17 +20,20 @@ bool LackingCharacters::Open(const char* set) {
   errno = 0;
   probe_ = iconv_open(set, "UTF-16LE");
   if (probe_ != kNoIconv) return true;
-  if (errno == ENOMEM) return false;
-  asked_.set();  // every answer is "has"
-  return true;
+  return errno != ENOMEM;
 }
 
 // Each character is converted alone from the initial state: refused, it is
 // lacking; accepted with nothing written, the set holds it back.
-void LackingCharacters::AskBlock(char32_t block) {
+LackingCharacters::Answer* LackingCharacters::AskBlock(char32_t block) {
   assert(block < kCharacters / 256);
+  std::unique_ptr<Answer[]>& plane = planes_[block >> 8];
+  if (plane == nullptr) plane = std::make_unique<Answer[]>(0x10000);  // all kUnasked
+  bool whole = true;
   for (char32_t c = block << 8; c < (block + 1) << 8; ++c) {
-    if (IsSurrogate(c)) continue;
+    Answer& answer = plane[c & 0xFFFF];
+    answer = Answer::kHas;
+    if (IsSurrogate(c) || probe_ == kNoIconv) continue;
     char16_t units[2] = {static_cast<char16_t>(c), 0};
     std::size_t in_left = 2;
     if (c >= 0x10000) {
@@ -43,11 +46,13 @@ void LackingCharacters::AskBlock(char32_t block) {
     char* out = bytes;
     std::size_t out_left = sizeof bytes;
     const std::size_t rc = iconv(probe_, &in, &in_left, &out, &out_left);
-    lacking_[c] = rc == static_cast<std::size_t>(-1) && errno == EILSEQ;
-    held_[c] = rc != static_cast<std::size_t>(-1) && out == bytes;
+    if (rc == static_cast<std::size_t>(-1) && errno == EILSEQ) answer = Answer::kLacks;
+    if (rc != static_cast<std::size_t>(-1) && out == bytes) answer = Answer::kHoldsBack;
     iconv(probe_, nullptr, nullptr, nullptr, nullptr);
+    whole = whole && answer == Answer::kHas;
   }
-  asked_[block] = true;
+  if (block < 256 && !IsSurrogate(block << 8)) whole_blocks_[block] = whole;
+  return plane.get();
 }
 
 }  // namespace a2t::platform

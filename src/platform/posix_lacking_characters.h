@@ -7,6 +7,8 @@
 #include <iconv.h>
 
 #include <bitset>
+#include <cassert>
+#include <memory>
 
 namespace a2t::platform {
 
@@ -15,7 +17,8 @@ class LackingCharacters {
   // The characters of Unicode, [0, kCharacters).
   static constexpr char32_t kCharacters = 0x110000;
 
-  enum class Answer {
+  enum class Answer : unsigned char {
+    kUnasked,    // not yet asked of iconv
     kHas,        // written out at once
     kLacks,      // refused
     kHoldsBack,  // kept until the next character shows whether it combines
@@ -30,20 +33,28 @@ class LackingCharacters {
   // where the set cannot be opened, every character is had.
   bool Open(const char* set);
 
+  // Whether the set has every character of u's block of 256, as asked so
+  // far (never for a surrogate's block).
+  bool HasWholeBlockOf(char16_t u) const { return whole_blocks_[u >> 8]; }
+
   // What the set does with c, converted alone from the initial state. c is
   // below kCharacters and not a surrogate.
   Answer Ask(char32_t c) {
-    if (!asked_[c >> 8]) AskBlock(c >> 8);
-    return lacking_[c] ? Answer::kLacks : held_[c] ? Answer::kHoldsBack : Answer::kHas;
+    assert(c < kCharacters && (c < 0xD800 || c > 0xDFFF));
+    Answer* plane = planes_[c >> 16].get();
+    if (plane == nullptr || plane[c & 0xFFFF] == Answer::kUnasked) plane = AskBlock(c >> 8);
+    return plane[c & 0xFFFF];
   }
 
  private:
-  void AskBlock(char32_t block);
+  // Asks the block's 256 characters, its surrogates answered kHas; returns
+  // the block's plane.
+  Answer* AskBlock(char32_t block);
 
   iconv_t probe_ = reinterpret_cast<iconv_t>(-1);
-  std::bitset<kCharacters / 256> asked_;  // the blocks whose answers are in lacking_ and held_
-  std::bitset<kCharacters> lacking_;
-  std::bitset<kCharacters> held_;
+  // The answers for each plane of 65536 characters that a text has reached.
+  std::unique_ptr<Answer[]> planes_[kCharacters >> 16];
+  std::bitset<256> whole_blocks_;  // of the first plane
 };
 
 }  // namespace a2t::platform
