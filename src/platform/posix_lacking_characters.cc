@@ -8,8 +8,6 @@ namespace {
 
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 
-bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
 }  // namespace
 
 LackingCharacters::~LackingCharacters() {
@@ -26,14 +24,14 @@ bool LackingCharacters::Open(const char* set) {
 // Each character is converted alone from the initial state: refused, it is
 // lacking; accepted with nothing written, the set holds it back.
 LackingCharacters::Answer* LackingCharacters::AskBlock(char32_t block) {
-  assert(block < kCharacters / 256);
+  assert(block < kCharacters / 256 && (block < 0xD8 || block > 0xDF));
   std::unique_ptr<Answer[]>& plane = planes_[block >> 8];
   if (plane == nullptr) plane = std::make_unique<Answer[]>(0x10000);  // all kUnasked
   bool whole = true;
   for (char32_t c = block << 8; c < (block + 1) << 8; ++c) {
     Answer& answer = plane[c & 0xFFFF];
     answer = Answer::kHas;
-    if (IsSurrogate(c) || probe_ == kNoIconv) continue;
+    if (probe_ == kNoIconv) continue;
     char16_t units[2] = {static_cast<char16_t>(c), 0};
     std::size_t in_left = 2;
     if (c >= 0x10000) {
@@ -51,7 +49,7 @@ LackingCharacters::Answer* LackingCharacters::AskBlock(char32_t block) {
     iconv(probe_, nullptr, nullptr, nullptr, nullptr);
     whole = whole && answer == Answer::kHas;
   }
-  if (block < 256 && !IsSurrogate(block << 8)) whole_blocks_[block] = whole;
+  if (block < 256) whole_blocks_[block] = whole;
   return plane.get();
 }
 

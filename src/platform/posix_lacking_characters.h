@@ -34,7 +34,7 @@ class LackingCharacters {
   bool Open(const char* set);
 
   // Whether the set has every character of u's block of 256, as asked so
-  // far (never for a surrogate's block).
+  // far (never for a block of surrogates, which is never asked).
   bool HasWholeBlockOf(char16_t u) const { return whole_blocks_[u >> 8]; }
 
   // What the set does with c, converted alone from the initial state. c is
@@ -47,8 +47,8 @@ class LackingCharacters {
   }
 
  private:
-  // Asks the block's 256 characters, its surrogates answered kHas; returns
-  // the block's plane.
+  // Asks the 256 characters of a block that holds no surrogate; returns the
+  // block's plane.
   Answer* AskBlock(char32_t block);
 
   iconv_t probe_ = reinterpret_cast<iconv_t>(-1);

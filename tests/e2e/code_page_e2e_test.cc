@@ -464,19 +464,35 @@ INSTANTIATE_TEST_SUITE_P(
                       NamedSet{"EBCDIC_IBM037", "IBM037", "IBM037"}),
     CaseName());
 
+// INIS, a subset of ASCII, has no "?" of its own: the ASCII byte stands in.
+TEST(SetWithoutQuestionMark, ACharacterThatItLacksIsTheAsciiQuestionMark) {
+  const auto options = RenamedSetLocale("INIS");
+  if (!options) GTEST_SKIP() << "localedef could not build a locale for INIS";
+  EXPECT_EQ(DumpOfCommands(*options, {u"A\u4E00B\xD800"
+                                      u"C\U0001F600"}),
+            CommandLine("A?B?C?"));
+}
+
+// UTF-8//IGNORE is UTF-8 and an option of iconv's.
 TEST(Utf8Locale, UnpairedSurrogatesBecomeReplacementCharacters) {
+  std::vector<RunOptions> locales;
   for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C", "LC_ALL=POSIX"}) {
+    locales.emplace_back();
+    locales.back().environment = {locale};
+  }
+  const auto suffixed = RenamedSetLocale("UTF-8//IGNORE");
+  if (suffixed) locales.push_back(*suffixed);
+  EXPECT_EQ(locales.size(), 4u) << "localedef could not build a locale for UTF-8//IGNORE";
+  for (const RunOptions& options : locales) {
     TempDir dir;
     RecordSpec r;
     r.cmd = u"\xDC00/\u00E9\U0001F600\0!\xD800"s;
     WriteFile(dir.File(kInput), EncodeFile(1, {r}));
-    RunOptions options;
-    options.environment = {locale};
     ExpectSuccess(RunProgram(dir.path(), options));
     EXPECT_EQ(ReadFile(dir.File(kOutput)),
               DumpLine("0", "0", "[none]", "",
                        "\xEF\xBF\xBD/\xC3\xA9\xF0\x9F\x98\x80\0!\xEF\xBF\xBD"s, "", "", ""))
-        << locale;
+        << options.environment.back();
   }
 }
 
