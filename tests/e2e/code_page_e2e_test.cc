@@ -433,22 +433,32 @@ class NamedCharacterSet : public ::testing::TestWithParam<NamedSet> {
 };
 
 // Characters that the sets lack (a Thai letter, a face, the euro sign in
-// some), unpaired surrogates, and characters between them.
+// some), unpaired surrogates, and characters between them; a character that
+// the set lacks after one that it may hold back (\u304B, \u00CA).
 TEST_P(NamedCharacterSet, ACharacterThatTheSetLacksIsItsQuestionMark) {
   ExpectPlainConversions({u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF!", u"\u4E00\u0E01\u4E00",
                           u"\u4E00\xD800\u4E00", u"\u4E00\U0001F600b", u"\u4E00\u0E01\u0E02\u4E00z",
-                          u"a\u0E01", u"\u0E01", u"\xDC00\u4E00\xD800",
-                          u"\u6F22\u0E01\u304B\u309A"});
+                          u"a\u0E01", u"\u0E01", u"\xDC00\u4E00\xD800", u"\u6F22\u0E01\u304B\u309A",
+                          u"\u304B\u0E01x", u"\u00CA\u0E01x"});
 }
 
 // Sets whose converters write escape sequences: the output's room never ends
-// in the middle of a character, wherever the text's escapes fall.
+// in the middle of a character, wherever the text's escapes fall. The last
+// text takes 8 bytes a unit in ISO-2022-CN-EXT (characters of CNS 11643
+// planes 7 and 4 in turn, each with its designation and single shift).
 TEST_P(NamedCharacterSet, EscapesComeOutOnceAndInPlaceWhereverTheyFall) {
-  const std::u16string escapes =
-      u"a\u4E00b\u4E01c\u6F22\u31F7\u02E5\u02E5\u02E5\u31F7\u02E9d\u304B\u309A\u3402e";
+  std::u16string planes;
+  for (int i = 0; i < 16; ++i) planes += u"\u3400\u3401";
+  const std::u16string texts[] = {
+      u"a\u4E00b\u4E01c\u6F22\u31F7\u02E5\u02E5\u02E5\u31F7\u02E9d\u304B\u309A\u3402e", planes};
   std::vector<std::u16string> commands;
-  for (std::size_t lead = 0; lead <= 48; ++lead) {
-    commands.push_back(std::u16string(lead, u'\u4E00') + escapes + escapes);
+  for (const std::u16string& text : texts) {
+    for (std::size_t ascii = 0; ascii <= 2; ++ascii) {
+      for (std::size_t wide = 0; wide <= 40; ++wide) {
+        commands.push_back(std::u16string(ascii, u'x') + std::u16string(wide, u'\u4E00') + text +
+                           text);
+      }
+    }
   }
   ExpectPlainConversions(commands);
 }
