@@ -355,7 +355,7 @@ void MeasureLackingCharacters(const std::string& root, int runs) {
   } mixes[] = {
       {"characters that the set has", u"\u00E9"},     {"characters that it lacks, as ?", u"\u4E00"},
       {"unpaired surrogates, as ?", u"\xD800"},       {"pairs that it lacks, as ?", u"\U0001F600"},
-      {"a and euro signs alternating", u"a\u20AC"},       {"a and an unpaired surrogate", u"a\xDC00"},
+      {"a and euro signs alternating", u"a\u20AC"},   {"a and an unpaired surrogate", u"a\xDC00"},
       {"a and a pair that it lacks", u"a\U0001F600"},
   };
   std::printf("\none command of 4 M units in an ISO-8859-1 locale (medians of %d runs):\n", runs);
