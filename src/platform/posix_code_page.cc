@@ -30,8 +30,8 @@ std::size_t CharacterUnits(const char16_t* at, const char16_t* end) {
 constexpr std::size_t kMaxChunkUnits = 1024;
 constexpr std::size_t kFirstChunkUnits = 8;
 // No set writes more for one unit of text than ISO-2022-CN-EXT does for a
-// character of CNS 11643 plane 3: its designation, its single shift and its
-// two bytes.
+// character of CNS 11643 planes 3 to 7 after one of another of them: its
+// designation, its single shift and its two bytes.
 constexpr std::size_t kMaxBytesPerUnit = 8;
 // Nor more in one call beyond its own units' bytes than the character held
 // back from the call before, with its escape sequence, and the return to the
