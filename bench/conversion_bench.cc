@@ -9,8 +9,9 @@
 // floor in the same directory (64 KiB reads of the input, 128-byte writes of
 // a file of the dump's size), and the load and the dump's text making in
 // process (the dump into a sink that keeps nothing). Then one command of
-// 1 M characters in an ISO-8859-1 locale: characters that the set has
-// against ones that it lacks, each of which is written as "?".
+// 4 M code units in an ISO-8859-1 locale for each mix of characters that
+// the set has, characters that it lacks and unpaired surrogates (each of the
+// last two written as "?"), against characters that the set has alone.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -303,25 +304,26 @@ Row Measure(Launcher& launcher, const std::string& root, int actions, int runs) 
   return row;
 }
 
-// One action whose command is `length` times `c`.
-std::string OneCommand(char16_t c, std::size_t length) {
+// One action whose command is `units` code units of `pattern` repeated.
+std::string OneCommand(const std::u16string& pattern, std::size_t units) {
   std::string file = {1, 0, 0, 0};  // the count
   file.append(20, '\0');            // the numbers, no codes, three empty texts
-  const std::uint32_t bytes = static_cast<std::uint32_t>(2 * length);
+  const std::uint32_t bytes = static_cast<std::uint32_t>(2 * units);
   for (int i = 0; i < 4; ++i) file += static_cast<char>(bytes >> (8 * i));
-  for (std::size_t i = 0; i < length; ++i) {
+  for (std::size_t i = 0; i < units; ++i) {
+    const char16_t c = pattern[i % pattern.size()];
     file += static_cast<char>(c & 0xFF);
     file += static_cast<char>(c >> 8);
   }
   return file;
 }
 
-// The median wall time of converting a one-command table of c in options'
-// locale.
-double CommandSeconds(const std::string& dir, const a2t::testing::RunOptions& options, char16_t c,
-                      int runs) {
+// The median wall time of converting a one-command table of `pattern` in
+// options' locale.
+double CommandSeconds(const std::string& dir, const a2t::testing::RunOptions& options,
+                      const std::u16string& pattern, int runs) {
   std::filesystem::create_directories(dir);
-  a2t::testing::WriteFile(dir + "/actionname-e.dat", OneCommand(c, 1000000));
+  a2t::testing::WriteFile(dir + "/actionname-e.dat", OneCommand(pattern, 4 << 20));
   std::vector<double> wall;
   for (int i = 0; i < runs; ++i) {
     const a2t::testing::RunResult r = a2t::testing::RunProgram(dir, options);
@@ -331,8 +333,10 @@ double CommandSeconds(const std::string& dir, const a2t::testing::RunOptions& op
   return Median(wall);
 }
 
-// A long command in a locale that goes through iconv: the characters that
-// the set lacks must cost about what the ones it has do.
+// A long command in a locale that goes through iconv: whatever the mix of
+// characters that the set has, characters that it lacks and unpaired
+// surrogates (each of the last two a "?"), it must cost about what
+// characters that the set has cost.
 void MeasureLackingCharacters(const std::string& root, int runs) {
   const std::string locales = root + "/locales";
   std::filesystem::create_directories(locales);
@@ -340,17 +344,29 @@ void MeasureLackingCharacters(const std::string& root, int runs) {
       "localedef -c -i en_US -f ISO-8859-1 " + locales + "/latin1 >/dev/null 2>&1";
   [[maybe_unused]] const int status = std::system(command.c_str());
   if (!std::filesystem::exists(locales + "/latin1/LC_CTYPE")) {
-    std::printf("\n1 M-character command: skipped, localedef could not build en_US.ISO-8859-1\n");
+    std::printf("\n4 M-unit command: skipped, localedef could not build en_US.ISO-8859-1\n");
     return;
   }
   a2t::testing::RunOptions options;
   options.environment = {"LOCPATH=" + locales, "LC_ALL=latin1"};
-  const double has = CommandSeconds(root + "/has", options, u'\u00E9', runs);
-  const double lacks = CommandSeconds(root + "/lacks", options, u'\u4E00', runs);
-  std::printf("\none command of 1 M characters in an ISO-8859-1 locale (medians of %d runs):\n",
-              runs);
-  std::printf("%-32s %8.3f s\n", "characters that the set has", has);
-  std::printf("%-32s %8.3f s  (%.2f x)\n", "characters that it lacks, as ?", lacks, lacks / has);
+  const struct {
+    const char* what;
+    std::u16string pattern;
+  } mixes[] = {
+      {"characters that the set has", u"\u00E9"},     {"characters that it lacks, as ?", u"\u4E00"},
+      {"unpaired surrogates, as ?", u"\xD800"},       {"pairs that it lacks, as ?", u"\U0001F600"},
+      {"a and euro signs alternating", u"a\u20AC"},   {"a and an unpaired surrogate", u"a\xDC00"},
+      {"a and a pair that it lacks", u"a\U0001F600"},
+  };
+  std::printf("\none command of 4 M units in an ISO-8859-1 locale (medians of %d runs):\n", runs);
+  double has = 0;
+  int mix = 0;
+  for (const auto& m : mixes) {
+    const double t =
+        CommandSeconds(root + "/mix" + std::to_string(mix++), options, m.pattern, runs);
+    if (has == 0) has = t;
+    std::printf("%-34s %8.3f s  (%.2f x)\n", m.what, t, t / has);
+  }
 }
 
 }  // namespace
@@ -397,7 +413,7 @@ int main(int argc, char** argv) {
       "fresh memory: committing %.0f MB (the 1 M run's peak RSS) as the load does and "
       "filling it takes %.3f s, so no load of its %.1f MB input can beat %.0f MB/s here\n",
       big.rss_mb, t, big.input_mb, big.input_mb / t);
-  MeasureLackingCharacters(root, runs * 5);
+  MeasureLackingCharacters(root, runs * 3);
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -22,57 +22,79 @@ std::size_t CharacterUnits(const char16_t* at, const char16_t* end) {
   return IsHighSurrogate(*at) && at + 1 != end && IsLowSurrogate(at[1]) ? 2 : 1;
 }
 
-// out[0, used_) holds the text converted so far; out[used_, out.size()) is
-// room for iconv to write into.
+// The most units handed to one iconv call, and the fewest: iconv converts
+// its input a buffer of some thousand characters at a time and, when it
+// refuses a character, converts that buffer's start again to find where it
+// stopped; after a refusal the calls start small and double as they go
+// through.
+constexpr std::size_t kMaxChunkUnits = 1024;
+constexpr std::size_t kFirstChunkUnits = 8;
+// No set writes more for one unit of text than ISO-2022-CN-EXT does for a
+// character of CNS 11643 planes 3 to 7 after one of another of them: its
+// designation, its single shift and its two bytes.
+constexpr std::size_t kMaxBytesPerUnit = 8;
+// Nor more in one call beyond its own units' bytes than the character held
+// back from the call before, with its escape sequence, and the return to the
+// initial state.
+constexpr std::size_t kMaxHeldBytes = 16;
+
+// out[0, used_) holds the text converted so far.
 class IconvOutput {
  public:
-  IconvOutput(std::string& out, std::size_t room) : out_(out) { out_.resize(room); }
+  // Sized first for a single-byte set, the rule; others grow it as they go.
+  IconvOutput(std::string& out, std::size_t units) : out_(out) {
+    out_.resize(units + kMaxHeldBytes);
+  }
 
-  // One iconv call that writes into the room; errno is iconv's.
-  std::size_t Convert(iconv_t cd, char** in, std::size_t* in_left) {
+  // One iconv call on [*in, end), with room for what those units can write:
+  // a call that runs out of room in the middle of a character can come out
+  // wrong (glibc's ISO-2022-JP-3 and ISO-2022-CN converters then misplace or
+  // repeat an escape sequence). errno is iconv's.
+  std::size_t Convert(iconv_t cd, char16_t** in, const char16_t* end) {
+    const std::size_t units = static_cast<std::size_t>(end - *in);
+    Reserve(units * kMaxBytesPerUnit + kMaxHeldBytes);
+    char* src = reinterpret_cast<char*>(*in);
+    std::size_t src_left = 2 * units;
     char* dst = out_.data() + used_;
     std::size_t dst_left = out_.size() - used_;
-    const std::size_t rc = iconv(cd, in, in_left, &dst, &dst_left);
+    const std::size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+    *in = reinterpret_cast<char16_t*>(src);
     used_ = static_cast<std::size_t>(dst - out_.data());
     return rc;
   }
 
-  void Grow() { out_.resize(2 * out_.size()); }
+  // Writes out what the converter holds and returns it to its initial state.
+  void Flush(iconv_t cd) {
+    Reserve(kMaxHeldBytes);
+    char* dst = out_.data() + used_;
+    std::size_t dst_left = out_.size() - used_;
+    iconv(cd, nullptr, nullptr, &dst, &dst_left);
+    used_ = static_cast<std::size_t>(dst - out_.data());
+  }
 
-  void PutQuestionMark() {
-    if (used_ == out_.size()) Grow();
+  void PutAsciiQuestionMark() {
+    Reserve(1);
     out_[used_++] = '?';
   }
 
   void Finish() { out_.resize(used_); }
 
  private:
+  void Reserve(std::size_t room) {
+    if (out_.size() - used_ < room) out_.resize(std::max(used_ + room, 2 * out_.size()));
+  }
+
   std::string& out_;
   std::size_t used_ = 0;
 };
 
 const std::size_t kIconvFailed = static_cast<std::size_t>(-1);
-constexpr std::size_t kFirstChunkUnits = 8;
-constexpr std::size_t kMaxChunkUnits = 1024;
-
-// The first unpaired surrogate in [unit, end), or end.
-const char16_t* NextUnpairedSurrogate(const char16_t* unit, const char16_t* end) {
-  while (unit != end) {
-    if (IsHighSurrogate(*unit) && unit + 1 != end && IsLowSurrogate(unit[1])) {
-      unit += 2;
-    } else if (IsHighSurrogate(*unit) || IsLowSurrogate(*unit)) {
-      return unit;
-    } else {
-      ++unit;
-    }
-  }
-  return end;
-}
+constexpr char16_t kQuestionMark = u'?';
 
 // Where a call that starts at unit and takes at most chunk units stops,
 // never between the two halves of a pair: [unit, end) holds only whole ones.
-const char16_t* ChunkEnd(const char16_t* unit, const char16_t* end, std::size_t chunk) {
-  const char16_t* stop = unit + std::min(chunk, static_cast<std::size_t>(end - unit));
+char16_t* ChunkEnd(char16_t* unit, char16_t* end, std::size_t chunk) {
+  char16_t* stop = unit + std::min(chunk, static_cast<std::size_t>(end - unit));
   if (stop != end && IsHighSurrogate(stop[-1])) {
     assert(IsLowSurrogate(*stop));
     ++stop;
@@ -80,58 +102,106 @@ const char16_t* ChunkEnd(const char16_t* unit, const char16_t* end, std::size_t 
   return stop;
 }
 
-// [unit, end) holds no unpaired surrogate. iconv converts its input a buffer
-// of some thousand characters at a time and, when it meets a character that
-// the set lacks, converts that buffer's start again to find where it stopped:
-// were it handed the whole rest of the text each time, every "?" would cost
-// thousands of characters' work. Each call is handed at most `chunk` units,
-// few just after a "?" and twice as many after each call that went through.
-// After a "?" the converter holds nothing back (it writes out what it held
-// before it refuses a character), so the characters that follow and that the
-// set lacks on their own are "?" too, without a call each.
-void ConvertPiece(iconv_t cd, LackingCharacters& lacking, const char16_t* unit, const char16_t* end,
+// Takes a text apart into pieces that iconv converts whole, "?" standing in
+// each for every unpaired surrogate and for every character that the set
+// lacks on its own. So iconv writes each "?" as the set writes it, in the
+// state that the set is in at that point (after an escape sequence, or after
+// a character that it holds back), and nothing combines across it. A
+// character that follows one that the set may hold back is left to iconv,
+// which alone knows whether the two combine.
+class QuestionMarks {
+ public:
+  QuestionMarks(LackingCharacters& lacking, std::u16string_view text)
+      : lacking_(lacking), unit_(text.data()), end_(text.data() + text.size()) {}
+
+  bool Done() const { return unit_ == end_; }
+
+  // The next piece, into piece[0, kMaxChunkUnits); returns its end.
+  char16_t* Next(char16_t* piece) {
+    using Answer = LackingCharacters::Answer;
+    char16_t* out = piece;
+    while (unit_ != end_ && out < piece + kMaxChunkUnits - 1) {
+      const char16_t u = *unit_;
+      if (lacking_.HasWholeBlockOf(u)) {
+        *out++ = u;
+        after_held_ = false;
+        ++unit_;
+        continue;
+      }
+      if (!IsHighSurrogate(u) && !IsLowSurrogate(u)) {
+        const Answer answer = lacking_.Ask(u);
+        *out++ = answer == Answer::kLacks && !after_held_ ? kQuestionMark : u;
+        after_held_ = answer == Answer::kHoldsBack;
+        ++unit_;
+        continue;
+      }
+      if (CharacterUnits(unit_, end_) == 1) {
+        *out++ = kQuestionMark;  // unpaired
+        after_held_ = false;
+        ++unit_;
+        continue;
+      }
+      const Answer answer = lacking_.Ask(0x10000 + ((u - 0xD800) << 10) + (unit_[1] - 0xDC00));
+      if (answer == Answer::kLacks && !after_held_) {
+        *out++ = kQuestionMark;
+      } else {
+        *out++ = u;
+        *out++ = unit_[1];
+      }
+      after_held_ = answer == Answer::kHoldsBack;
+      unit_ += 2;
+    }
+    return out;
+  }
+
+ private:
+  LackingCharacters& lacking_;
+  const char16_t* unit_;
+  const char16_t* const end_;
+  bool after_held_ = false;  // whether the set may hold back the last character taken
+};
+
+// Converts [unit, end), which holds only whole pairs, in calls of at most
+// *chunk units. A character that the set refuses where it stands becomes a
+// "?" in its place, converted with what follows.
+void ConvertPiece(iconv_t cd, char16_t* unit, char16_t* end, std::size_t* chunk,
                   IconvOutput& output) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  std::size_t chunk = kFirstChunkUnits;
-  bool after_question_mark = false;
   while (unit != end) {
-    if (after_question_mark && CharacterUnits(unit, end) == 1 && lacking.Lacks(*unit)) {
-      output.PutQuestionMark();
+    char16_t* const stop = ChunkEnd(unit, end, *chunk);
+    const std::size_t rc = output.Convert(cd, &unit, stop);
+    const int error = errno;
+    if (rc != kIconvFailed) {
+      *chunk = std::min(2 * *chunk, kMaxChunkUnits);
+      continue;
+    }
+    // Out of room, were a set to write more than its bound: the next call
+    // has room again.
+    if (error == E2BIG) continue;
+    assert(unit != stop);
+    *chunk = kFirstChunkUnits;
+    if (*unit == kQuestionMark) {
+      output.PutAsciiQuestionMark();  // the set lacks even "?"
       ++unit;
       continue;
     }
-    const char16_t* const stop = ChunkEnd(unit, end, chunk);
-    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(unit));
-    std::size_t in_left = static_cast<std::size_t>(stop - unit) * 2;
-    const std::size_t rc = output.Convert(cd, &in, &in_left);
-    const int error = errno;
-    unit = reinterpret_cast<const char16_t*>(in);
-    after_question_mark = false;
-    if (rc != kIconvFailed) {
-      chunk = std::min(2 * chunk, kMaxChunkUnits);
-    } else if (error == E2BIG) {
-      output.Grow();
-    } else {
-      // A character that the set lacks: "?" stands for it and the
-      // conversion goes on after it.
-      output.PutQuestionMark();
-      unit += CharacterUnits(unit, end);
-      chunk = kFirstChunkUnits;
-      after_question_mark = true;
-    }
+    unit += CharacterUnits(unit, end) - 1;
+    *unit = kQuestionMark;
   }
-  // The flush writes out what the converter holds and returns it to its
-  // initial state.
-  while (output.Convert(cd, nullptr, nullptr) == kIconvFailed && errno == E2BIG) output.Grow();
 }
 
-bool LocaleWritesUtf8() {
+// The character set of the current LC_CTYPE, its name cut at the first "/":
+// what follows is an option of iconv's, as iconv itself reads the name.
+std::string CharacterSet() {
+  const char* codeset = nl_langinfo(CODESET);
+  return std::string(codeset, std::strcspn(codeset, "/"));
+}
+
+bool LocaleWritesUtf8(const std::string& set) {
   const char* ctype = setlocale(LC_CTYPE, nullptr);
   if (ctype == nullptr || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0) {
     return true;
   }
-  const char* codeset = nl_langinfo(CODESET);
-  return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0;
+  return strcasecmp(set.c_str(), "UTF-8") == 0 || strcasecmp(set.c_str(), "UTF8") == 0;
 }
 
 }  // namespace
@@ -188,12 +258,13 @@ PosixCodePage::~PosixCodePage() {
 }
 
 bool PosixCodePage::Open() {
-  if (LocaleWritesUtf8()) return true;
+  const std::string set = CharacterSet();
+  if (LocaleWritesUtf8(set)) return true;
   errno = 0;
-  iconv_ = iconv_open(nl_langinfo(CODESET), "UTF-16LE");
+  iconv_ = iconv_open(set.c_str(), "UTF-16LE");
   if (iconv_ != kNoIconv) {
     kind_ = Kind::kIconv;
-    return lacking_.Open(nl_langinfo(CODESET));
+    return lacking_.Open(set.c_str());
   }
   // Any other error means that iconv has no converter for the set.
   if (errno == ENOMEM) return false;
@@ -210,25 +281,16 @@ void PosixCodePage::Convert(std::u16string_view text, std::string& out) {
   }
 }
 
-// Some sets (BIG5-HKSCS, EUC-JISX0213, SHIFT_JISX0213) hold a character back
-// until they see whether the next one combines with it. An unpaired surrogate
-// is refused by iconv's UTF-16 side, ahead of the character held on the far
-// side, so its "?" would come out before that character. The text is
-// therefore converted piece by piece between its unpaired surrogates, each
-// piece flushed at its end: characters keep their order, nothing combines
-// across a "?", and no text's state reaches the next.
+// The whole text is one conversion, in pieces, flushed at its end: the set's
+// state runs from one piece into the next and no text's state reaches the
+// next text.
 void PosixCodePage::ConvertWithIconv(std::u16string_view text, std::string& out) {
-  // Single-byte sets are the rule; a multibyte one grows the output as needed.
-  IconvOutput output(out, text.size() + 16);
-  const char16_t* unit = text.data();
-  const char16_t* const end = unit + text.size();
-  for (;;) {
-    const char16_t* const lone = NextUnpairedSurrogate(unit, end);
-    ConvertPiece(iconv_, lacking_, unit, lone, output);
-    if (lone == end) break;
-    output.PutQuestionMark();
-    unit = lone + 1;
-  }
+  IconvOutput output(out, text.size());
+  QuestionMarks marks(lacking_, text);
+  char16_t piece[kMaxChunkUnits];
+  std::size_t chunk = kFirstChunkUnits;
+  while (!marks.Done()) ConvertPiece(iconv_, piece, marks.Next(piece), &chunk, output);
+  output.Flush(iconv_);
   output.Finish();
 }
 

@@ -29,12 +29,14 @@ class PosixCodePage {
 
   // Takes the character set of the current LC_CTYPE: a UTF-8 locale and the
   // plain C/POSIX locale write UTF-8, a set that iconv knows goes through
-  // iconv, and a set that it does not know writes ASCII and "?". False when
-  // memory ran out before the set could be opened.
+  // iconv, and a set that it does not know writes ASCII and "?". A suffix of
+  // the set's name from its first "/" on (//IGNORE, //TRANSLIT) is an option
+  // of iconv's, not part of the set, and is left out. False when memory ran
+  // out before the set could be opened.
   bool Open();
 
   // Replaces out with text in the code page. A character that the set lacks,
-  // and an unpaired surrogate, becomes "?".
+  // and an unpaired surrogate, becomes the set's "?".
   void Convert(std::u16string_view text, std::string& out);
 
  private:

@@ -3,6 +3,9 @@
 // the dump and the OEM code page of the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -95,6 +98,21 @@ std::optional<std::string> DumpOfCommands(const RunOptions& options,
   return ReadFile(dir.File(kOutput));
 }
 
+// The command's units lie in memory just before the next record's codes: a
+// high surrogate at its end pairs with nothing that follows it there.
+void ExpectAHighSurrogateAtTheEndToPairWithNothingBeyondIt(const RunOptions& options) {
+  RecordSpec ends_high;
+  ends_high.cmd = u"A\xD800";
+  RecordSpec low_after;
+  low_after.category2 = {0xDC00, 0xDC00};
+  low_after.cmd = u"B";
+  TempDir dir;
+  WriteFile(dir.File(kInput), EncodeFile(2, {ends_high, low_after}));
+  ExpectSuccess(RunProgram(dir.path(), options));
+  EXPECT_EQ(ReadFile(dir.File(kOutput)),
+            CommandLine("A?") + DumpLine("0", "0", "[none]", "56320,56320", "B", "", "", ""));
+}
+
 // text in charmap as iconv converts it whole and flushed, in one step.
 std::string WholeInSet(const char* charmap, const std::u16string& text) {
   const iconv_t cd = iconv_open(charmap, "UTF-16LE");
@@ -109,6 +127,46 @@ std::string WholeInSet(const char* charmap, const std::u16string& text) {
   iconv_close(cd);
   out.resize(static_cast<std::size_t>(dst - out.data()));
   return out;
+}
+
+// text in set as one plain conversion with ample room gives it, "?" standing
+// for each unpaired surrogate and for each character that the conversion
+// refuses where it stands (the text is converted again from its start after
+// each refusal).
+std::string WithQuestionMarksInSet(const std::string& set, std::u16string text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+    const bool low_next = i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (high && low_next) {
+      ++i;
+    } else if (text[i] >= 0xD800 && text[i] <= 0xDFFF) {
+      text[i] = u'?';
+    }
+  }
+  for (;;) {
+    const iconv_t cd = iconv_open(set.c_str(), "UTF-16LE");
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << set;
+    std::string out(16 * text.size() + 64, '\0');
+    char* const start = reinterpret_cast<char*>(text.data());
+    char* in = start;
+    std::size_t in_left = 2 * text.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    const bool whole = iconv(cd, &in, &in_left, &dst, &dst_left) != static_cast<std::size_t>(-1);
+    const int error = errno;
+    iconv(cd, nullptr, nullptr, &dst, &dst_left);
+    iconv_close(cd);
+    if (whole) {
+      out.resize(static_cast<std::size_t>(dst - out.data()));
+      return out;
+    }
+    EXPECT_EQ(error, EILSEQ) << set;
+    const std::size_t at = static_cast<std::size_t>(in - start) / 2;
+    EXPECT_NE(text[at], u'?') << set << " refuses even a question mark";
+    if (error != EILSEQ || text[at] == u'?') return "";
+    const bool pair = text[at] >= 0xD800 && text[at] <= 0xDBFF;
+    text.replace(at, pair ? 2 : 1, u"?");
+  }
 }
 
 // Runs each test in the locale of definition kSource with the character
@@ -157,6 +215,10 @@ TEST_F(Latin1Locale, ALongNonAsciiCommandIsConvertedWhole) {
   EXPECT_EQ(DumpOfCommands(options_, {cmd}), CommandLine(expected));
 }
 
+TEST_F(Latin1Locale, AHighSurrogateAtTheCommandsEndPairsWithNothingBeyondIt) {
+  ExpectAHighSurrogateAtTheEndToPairWithNothingBeyondIt(options_);
+}
+
 // glibc's converters drop the Unicode tag characters without a trace.
 TEST_F(Latin1Locale, TagCharactersLeaveNoTrace) {
   EXPECT_EQ(DumpOfCommands(options_, {u"a\U000E0001\U000E0041b\U000E007F"}), CommandLine("ab"));
@@ -178,21 +240,48 @@ TEST_F(Gb18030Locale, EveryCharacterComesOutHoweverLongItsBytes) {
   EXPECT_EQ(DumpOfCommands(options_, commands), expected);
 }
 
-// A character set that iconv does not know: a copy of ISO-8859-1's map under
-// a name of its own.
-TEST(UnknownCharacterSet, EveryCharacterBeyondAsciiIsAQuestionMark) {
-  TempDir maps;
-  const std::string charmap = maps.File("A2T-UNKNOWN-SET");
-  const std::string command =
-      "zcat /usr/share/i18n/charmaps/ISO-8859-1.gz | sed -e "
-      "'s/^<code_set_name> .*/<code_set_name> A2T-UNKNOWN-SET/' -e "
-      "'/^% alias/d' >" +
-      charmap + " 2>/dev/null";
-  const auto options =
-      std::system(command.c_str()) == 0 ? TestLocales::Options("en_US", charmap) : std::nullopt;
-  if (!options) GTEST_SKIP() << "localedef could not build a locale from " << charmap;
-  EXPECT_EQ(DumpOfCommands(*options, {u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF!"}),
+// Options for a locale whose character set is named `set`, its map a copy of
+// ISO-8859-1's under that name: the program takes whatever iconv does with
+// the name. The locale's own name holds no character set (glibc refuses a
+// locale whose name's set is not its own, and ISO-8859-1//IGNORE cannot
+// stand in a name).
+std::optional<RunOptions> RenamedSetLocale(const std::string& set) {
+  static const TempDir dir;  // removed at exit, after every test
+  std::string name = "en_US-" + set;
+  std::replace(name.begin(), name.end(), '/', '_');
+  if (!ReadFile(dir.File(name) + "/LC_CTYPE")) {
+    const std::string charmap = dir.File(name + ".charmap");
+    const std::string command =
+        "zcat /usr/share/i18n/charmaps/ISO-8859-1.gz | sed -e "
+        "'s|^<code_set_name> .*|<code_set_name> " +
+        set + "|' -e '/^% alias/d' >" + charmap + " && localedef -c -i en_US -f " + charmap + " " +
+        dir.File(name) + " >/dev/null 2>&1";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+  }
+  if (!ReadFile(dir.File(name) + "/LC_CTYPE")) return std::nullopt;
+  RunOptions options;
+  options.environment = {"LOCPATH=" + dir.path(), "LC_ALL=" + name};
+  return options;
+}
+
+// A character set that iconv does not know.
+class UnknownCharacterSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto options = RenamedSetLocale("A2T-UNKNOWN-SET");
+    if (!options) GTEST_SKIP() << "localedef could not build a locale for A2T-UNKNOWN-SET";
+    options_ = *options;
+  }
+  RunOptions options_;
+};
+
+TEST_F(UnknownCharacterSet, EveryCharacterBeyondAsciiIsAQuestionMark) {
+  EXPECT_EQ(DumpOfCommands(options_, {u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF!"}),
             CommandLine("/caf? ??x ? ?!"));
+}
+
+TEST_F(UnknownCharacterSet, AHighSurrogateAtTheCommandsEndPairsWithNothingBeyondIt) {
+  ExpectAHighSurrogateAtTheEndToPairWithNothingBeyondIt(options_);
 }
 
 // Character sets whose converters hold a character back until they see
@@ -290,17 +379,18 @@ TEST_P(StatefulCharacterSet, ACombinationStaysWholeWhereverItFalls) {
   EXPECT_EQ(DumpOfCommands(options_, commands), expected);
 }
 
-// The output is first sized for one byte a unit and grows when a set's
-// characters take more: in the middle of a conversion, and for a "?" that
-// finds it full.
+// The output grows as a set's characters need: in the middle of a
+// conversion, for a "?", and for the character held back to the end.
 TEST_P(StatefulCharacterSet, TheOutputGrowsAsTheTextNeeds) {
-  const std::u16string eighteen(18, u'\u4E00');  // 36 bytes, the first guess's room
+  const std::u16string eighteen(18, u'\u4E00');  // 36 bytes
   const std::u16string forty(40, u'\u4E00');
-  const std::vector<std::u16string> commands = {eighteen + u"\xD800y", eighteen + u"\u0E01y",
-                                                forty};
+  const std::u16string held_last = std::u16string(16, u'\u4E00') + GetParam().base;
+  const std::vector<std::u16string> commands = {eighteen + u"\xD800y", eighteen + u"\u0E01y", forty,
+                                                held_last};
   EXPECT_EQ(DumpOfCommands(options_, commands),
             CommandLine(Whole(eighteen) + "?" + Whole(u"y")) +
-                CommandLine(Whole(eighteen) + "?" + Whole(u"y")) + CommandLine(Whole(forty)));
+                CommandLine(Whole(eighteen) + "?" + Whole(u"y")) + CommandLine(Whole(forty)) +
+                CommandLine(Whole(held_last)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,19 +401,108 @@ INSTANTIATE_TEST_SUITE_P(
                                   u"\u309A"}),
     CaseName());
 
+// A locale's character set under a name of its own, the map a copy of
+// ISO-8859-1's: the program goes by the name alone.
+struct NamedSet {
+  const char* what;
+  const char* name;   // the locale's character set
+  const char* plain;  // the set that its commands must come out in
+};
+
+void PrintTo(const NamedSet& set, std::ostream* os) { *os << set.name; }
+
+class NamedCharacterSet : public ::testing::TestWithParam<NamedSet> {
+ protected:
+  void SetUp() override {
+    const auto options = RenamedSetLocale(GetParam().name);
+    if (!options) GTEST_SKIP() << "localedef could not build a locale for " << GetParam().name;
+    options_ = *options;
+  }
+
+  // Each command of commands, converted by the program and by a plain
+  // conversion to the plain set.
+  void ExpectPlainConversions(const std::vector<std::u16string>& commands) {
+    std::string expected;
+    for (const std::u16string& cmd : commands) {
+      expected += CommandLine(WithQuestionMarksInSet(GetParam().plain, cmd));
+    }
+    EXPECT_EQ(DumpOfCommands(options_, commands), expected);
+  }
+
+  RunOptions options_;
+};
+
+// Characters that the sets lack (a Thai letter, a face, the euro sign in
+// some), unpaired surrogates, and characters between them; a character that
+// the set lacks after one that it may hold back (\u304B, \u00CA).
+TEST_P(NamedCharacterSet, ACharacterThatTheSetLacksIsItsQuestionMark) {
+  ExpectPlainConversions({u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF!", u"\u4E00\u0E01\u4E00",
+                          u"\u4E00\xD800\u4E00", u"\u4E00\U0001F600b", u"\u4E00\u0E01\u0E02\u4E00z",
+                          u"a\u0E01", u"\u0E01", u"\xDC00\u4E00\xD800", u"\u6F22\u0E01\u304B\u309A",
+                          u"\u304B\u0E01x", u"\u00CA\u0E01x"});
+}
+
+// Sets whose converters write escape sequences: the output's room never ends
+// in the middle of a character, wherever the text's escapes fall. The last
+// text takes 8 bytes a unit in ISO-2022-CN-EXT (characters of CNS 11643
+// planes 7 and 4 in turn, each with its designation and single shift).
+TEST_P(NamedCharacterSet, EscapesComeOutOnceAndInPlaceWhereverTheyFall) {
+  std::u16string planes;
+  for (int i = 0; i < 16; ++i) planes += u"\u3400\u3401";
+  const std::u16string texts[] = {
+      u"a\u4E00b\u4E01c\u6F22\u31F7\u02E5\u02E5\u02E5\u31F7\u02E9d\u304B\u309A\u3402e", planes};
+  std::vector<std::u16string> commands;
+  for (const std::u16string& text : texts) {
+    for (std::size_t ascii = 0; ascii <= 2; ++ascii) {
+      for (std::size_t wide = 0; wide <= 40; ++wide) {
+        commands.push_back(std::u16string(ascii, u'x') + std::u16string(wide, u'\u4E00') + text +
+                           text);
+      }
+    }
+  }
+  ExpectPlainConversions(commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, NamedCharacterSet,
+    ::testing::Values(NamedSet{"ISO_8859_1_IGNORE", "ISO-8859-1//IGNORE", "ISO-8859-1"},
+                      NamedSet{"ISO_8859_1_TRANSLIT", "ISO-8859-1//TRANSLIT", "ISO-8859-1"},
+                      NamedSet{"EUC_JISX0213_IGNORE", "EUC-JISX0213//IGNORE", "EUC-JISX0213"},
+                      NamedSet{"ISO_2022_JP_3", "ISO-2022-JP-3", "ISO-2022-JP-3"},
+                      NamedSet{"ISO_2022_CN_EXT", "ISO-2022-CN-EXT", "ISO-2022-CN-EXT"},
+                      NamedSet{"ISO_2022_CN", "ISO-2022-CN", "ISO-2022-CN"},
+                      NamedSet{"EBCDIC_IBM037", "IBM037", "IBM037"}),
+    CaseName());
+
+// INIS, a subset of ASCII, has no "?" of its own: the ASCII byte stands in.
+TEST(SetWithoutQuestionMark, ACharacterThatItLacksIsTheAsciiQuestionMark) {
+  const auto options = RenamedSetLocale("INIS");
+  if (!options) GTEST_SKIP() << "localedef could not build a locale for INIS";
+  EXPECT_EQ(DumpOfCommands(*options, {u"A\u4E00B\xD800"
+                                      u"C\U0001F600"}),
+            CommandLine("A?B?C?"));
+}
+
+// UTF-8//IGNORE is UTF-8 and an option of iconv's.
 TEST(Utf8Locale, UnpairedSurrogatesBecomeReplacementCharacters) {
+  std::vector<RunOptions> locales;
   for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C", "LC_ALL=POSIX"}) {
+    locales.emplace_back();
+    locales.back().environment = {locale};
+  }
+  const auto suffixed = RenamedSetLocale("UTF-8//IGNORE");
+  if (suffixed) locales.push_back(*suffixed);
+  EXPECT_EQ(locales.size(), 4u) << "localedef could not build a locale for UTF-8//IGNORE";
+  for (const RunOptions& options : locales) {
     TempDir dir;
     RecordSpec r;
     r.cmd = u"\xDC00/\u00E9\U0001F600\0!\xD800"s;
     WriteFile(dir.File(kInput), EncodeFile(1, {r}));
-    RunOptions options;
-    options.environment = {locale};
     ExpectSuccess(RunProgram(dir.path(), options));
     EXPECT_EQ(ReadFile(dir.File(kOutput)),
               DumpLine("0", "0", "[none]", "",
                        "\xEF\xBF\xBD/\xC3\xA9\xF0\x9F\x98\x80\0!\xEF\xBF\xBD"s, "", "", ""))
-        << locale;
+        << options.environment.back();
   }
 }
 

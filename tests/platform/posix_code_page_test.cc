@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace a2t::platform {
@@ -45,6 +47,68 @@ TEST(AppendAsciiOrQuestionMarks, KeepsAsciiAndMarksEveryOtherCharacterOnce) {
     AppendAsciiOrQuestionMarks(c.in, out);
     EXPECT_EQ(out, "kept:" + c.out);
   }
+}
+
+using Answer = LackingCharacters::Answer;
+
+std::string NameOf(Answer answer) {
+  switch (answer) {
+    case Answer::kUnasked: return "unasked";
+    case Answer::kHas: return "has";
+    case Answer::kLacks: return "lacks";
+    case Answer::kHoldsBack: return "holds back";
+  }
+  return "?";
+}
+
+TEST(LackingCharacters, AnswersWhatTheSetDoesWithEachCharacterOnItsOwn) {
+  const struct {
+    const char* set;
+    char32_t c;
+    Answer answer;
+  } cases[] = {
+      {"ISO-8859-1", u'a', Answer::kHas},           {"ISO-8859-1", 0xFF, Answer::kHas},
+      {"ISO-8859-1", 0x100, Answer::kLacks},        {"ISO-8859-1", 0x20AC, Answer::kLacks},
+      {"ISO-8859-1", 0xFFFF, Answer::kLacks},       {"ISO-8859-1", 0x1F600, Answer::kLacks},
+      {"ISO-8859-1", 0x10FFFF, Answer::kLacks},     {"BIG5-HKSCS", 0xCA, Answer::kHoldsBack},
+      {"BIG5-HKSCS", 0x304, Answer::kLacks},        {"BIG5-HKSCS", 0x4E00, Answer::kHas},
+      {"EUC-JISX0213", 0x304B, Answer::kHoldsBack}, {"EUC-JISX0213", 0x2000B, Answer::kHas},
+      {"GB18030", 0x1F600, Answer::kHas},           {"GB18030", 0x10FFFF, Answer::kHas},
+  };
+  for (const auto& c : cases) {
+    const auto lacking = std::make_unique<LackingCharacters>();
+    ASSERT_TRUE(lacking->Open(c.set));
+    EXPECT_EQ(NameOf(lacking->Ask(c.c)), NameOf(c.answer))
+        << c.set << " U+" << std::hex << static_cast<std::uint32_t>(c.c);
+  }
+}
+
+TEST(LackingCharacters, ASetThatCannotBeOpenedHasEveryCharacter) {
+  LackingCharacters lacking;
+  ASSERT_TRUE(lacking.Open("A2T-NO-SUCH-SET"));
+  for (const char32_t c : {char32_t{u'a'}, char32_t{0xCA}, char32_t{0x4E00}, char32_t{0x1F600}}) {
+    EXPECT_EQ(NameOf(lacking.Ask(c)), "has") << std::hex << static_cast<std::uint32_t>(c);
+  }
+}
+
+// A block is whole when the set has every character of it, none held back.
+TEST(LackingCharacters, CountsABlockWholeOnlyWhenTheSetHasAllOfIt) {
+  LackingCharacters latin1;
+  ASSERT_TRUE(latin1.Open("ISO-8859-1"));
+  EXPECT_FALSE(latin1.HasWholeBlockOf(u'a')) << "before it is asked";
+  latin1.Ask(u'a');
+  EXPECT_TRUE(latin1.HasWholeBlockOf(u'a'));
+  EXPECT_TRUE(latin1.HasWholeBlockOf(0xFF));
+  latin1.Ask(0x20AC);
+  EXPECT_FALSE(latin1.HasWholeBlockOf(0x20AC));
+  LackingCharacters big5;
+  ASSERT_TRUE(big5.Open("BIG5-HKSCS"));
+  big5.Ask(u'a');
+  EXPECT_FALSE(big5.HasWholeBlockOf(u'a')) << "U+00CA is held back";
+  LackingCharacters unknown;
+  ASSERT_TRUE(unknown.Open("A2T-NO-SUCH-SET"));
+  unknown.Ask(0x4E00);
+  EXPECT_TRUE(unknown.HasWholeBlockOf(0x4E00));
 }
 
 }  // namespace
