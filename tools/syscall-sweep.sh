@@ -446,6 +446,20 @@ describe_dump() {  # DUMP LOCALE
   fi
 }
 
+# How OUTCOME reads in a finding.
+outcome_words() {  # OUTCOME
+  local kind message
+  case $1 in
+    clean) echo "the clean dump" ;;
+    c-locale) echo "the C locale's dump" ;;
+    ascii) echo "the ASCII-only dump" ;;
+    report*)
+      IFS='|' read -r _ kind message <<<"$1"
+      echo "the $kind report \"$message.\""
+      ;;
+  esac
+}
+
 describe_finding() {  # DIR LOCALE CALL N ERRNO CLASS PLACE
   local dir=$1 locale=$2 call=$3 n=$4 error=$5 class=$6 place=$7
   printf 'FINDING %s: %s #%d %s (on %s; dump place: %s)\n' "$locale" "$call" "$n" "$error" "$class" "$place"
@@ -456,8 +470,9 @@ describe_finding() {  # DIR LOCALE CALL N ERRNO CLASS PLACE
     "$([[ -s $dir/err ]] && cat -v "$dir/err" | paste -sd '|' || echo '(empty)')"
   printf '  dump: %s\n' "$(describe_dump "$dir/cwd/actionname-e.txt" "$locale")"
   accepted_outcomes "$dir" "$class" "$call" "$error"
-  printf '  right would be: %s\n' \
-    "$(printf '%s\n' "${outcomes[@]}" | sed 's/^report|\([^|]*\)|\(.*\)/the \1 report "\2."/' | paste -sd ';' | sed 's/;/; or /g')"
+  local outcome right=""
+  for outcome in "${outcomes[@]}"; do right+="${right:+; or }$(outcome_words "$outcome")"; done
+  printf '  right would be: %s\n' "$right"
   printf '  again: in a directory holding the input and an earlier dump, env -i %s strace -f -o /dev/null -e inject=%s:error=%s:when=%s %s\n' \
     "$(paste -sd ' ' "$work/$locale/env")" "$call" "$error" "$n" "$program"
 }
@@ -470,7 +485,7 @@ sweep_archive_locale() {  # HOST_MOUNT_NAMESPACE
   mkdir "$work/system-locale"
   cp -r /usr/lib/locale/. "$work/system-locale/"
   mount --bind "$work/system-locale" /usr/lib/locale
-  localedef -i en_US -f ISO-8859-1 en_US ||
+  localedef --replace -i en_US -f ISO-8859-1 en_US ||
     die "localedef could not add en_US (ISO-8859-1) to the private archive"
   prepare_locale latin1-archive 0 '</usr/lib/locale/locale-archive>' LANG=en_US
   run_jobs "$work/archive.verdicts" latin1-archive
@@ -520,6 +535,10 @@ main() {
   echo "$total runs in $seconds s, ${#processors[@]} at a time; $findings findings"
   ((findings == 0)) && return 0
   find "$work/findings" -type f -print0 | sort -z | xargs -0 cat
+  echo "To repeat a finding: in an empty directory, $build/tools/make_action_table actionname-e.dat $kActions,"
+  echo "an earlier actionname-e.txt beside it, then the line given; for latin1-folder first"
+  echo "localedef -i en_US -f ISO-8859-1 DIR/en_US and LOCPATH=DIR; for latin1-archive en_US in the"
+  echo "system archive (in a private copy, as this script makes it)."
   return 1
 }
 
