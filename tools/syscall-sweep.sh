@@ -204,7 +204,6 @@ run_in() {  # DIR LOCALE COMMAND...
 plan_from_trace() {  # TRACE PROGRAM
   awk -v program="$2" '
     function classify(path) {
-      if (path == "[memory]") return "memory"
       if (path ~ /(^|\/)actionname-e\.dat$/) return "input"
       if (path ~ /(^|\/)actionname-e\.txt$/) return "dump"
       if (path ~ /\/LC_MESSAGES/) return "messages"
@@ -219,7 +218,7 @@ plan_from_trace() {  # TRACE PROGRAM
       if (!in_program && program_frame) in_program = 1
       ++count[call]
       class = "none"
-      if (call ~ /^(openat|open|creat)$/) {
+      if (call == "openat" || call == "open") {
         match(line, /"[^"]*"/)
         class = classify(substr(line, RSTART + 1, RLENGTH - 2))
         if (line ~ /= [0-9]+</) opened = class
@@ -258,7 +257,6 @@ plan_from_trace() {  # TRACE PROGRAM
   ' "$1"
 }
 
-
 # A clean traced run of a locale, checked, and its planned runs, one a line:
 # "ORDER LOCALE CALL N ERRNO CLASS PLACE". UTF8 is 1 where the locale writes
 # UTF-8; PROOF is a text that the clean trace must hold (where the locale
@@ -278,8 +276,9 @@ prepare_locale() {  # LOCALE UTF8 PROOF VAR=VALUE...
   cp "$dir/clean/cwd/actionname-e.txt" "$dir/clean.txt"
   fresh_run_dir "$dir/plain"
   run_in "$dir/plain" "$locale" "$program"
-  [[ $run_status == 0 ]] && cmp -s "$dir/plain/cwd/actionname-e.txt" "$dir/clean.txt" ||
+  if [[ $run_status != 0 ]] || ! cmp -s "$dir/plain/cwd/actionname-e.txt" "$dir/clean.txt"; then
     die "$locale: the run without strace differs from the traced one"
+  fi
   [[ -z $proof ]] || grep -qF -- "$proof" "$dir/clean.trace" ||
     die "$locale: the clean trace does not hold '$proof': the locale came from elsewhere"
   if [[ $utf8 == 1 ]]; then
@@ -409,9 +408,10 @@ dump_of_status_0() {  # DIR EXPECTED_DUMP
 # Whether ERR holds exactly the two-line report of KIND with MESSAGE, and
 # the empty line.
 report_is() {  # ERR KIND MESSAGE
-  local text="" cr=$'\r' nl=$'\n' hex='[0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F][0-9A-F]'
+  local text="" cr=$'\r' nl=$'\n'
   ! IFS= read -r -d '' text <"$1" || return 1  # a zero byte in it
-  [[ $text == "Exception $2 in module $kModule at "$hex".$cr$nl$3.$cr$nl$cr$nl" ]]
+  local head="Exception $2 in module $kModule at " tail=".$cr$nl$3.$cr$nl$cr$nl"
+  [[ $text =~ ^"$head"[0-9A-F]{8}"$tail"$ ]]
 }
 
 # Whether DUMP is as the failure rules leave it at PLACE.
