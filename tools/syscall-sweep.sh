@@ -349,6 +349,8 @@ run_batch() {  # (LOCALE CALL N ERRNO CLASS PLACE)...
   rm -rf "$dir"
 }
 
+# One injected run in DIR, judged; prints "LOCALE ok" or "LOCALE finding"
+# and writes each finding out.
 run_one() {  # DIR LOCALE CALL N ERRNO CLASS PLACE
   local dir=$1 locale=$2 call=$3 n=$4 error=$5 class=$6 place=$7
   printf '%s\n' "$kSentinel" >"$dir/cwd/actionname-e.txt"
