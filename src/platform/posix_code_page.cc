@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cassert>
@@ -204,6 +205,17 @@ bool LocaleWritesUtf8(const std::string& set) {
   return strcasecmp(set.c_str(), "UTF-8") == 0 || strcasecmp(set.c_str(), "UTF8") == 0;
 }
 
+// Whether the room that loading converter modules takes can be had: a
+// mapping as large as the largest modules with the UTF-16 one beside them.
+// Where it cannot, memory is what kept iconv from loading them.
+bool CanMapModules() {
+  constexpr std::size_t kModulesRoom = std::size_t{4} << 20;
+  void* const room = mmap(nullptr, kModulesRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return errno != ENOMEM;
+  munmap(room, kModulesRoom);
+  return true;
+}
+
 }  // namespace
 
 void AppendUtf8(std::u16string_view text, std::string& out) {
@@ -260,14 +272,16 @@ PosixCodePage::~PosixCodePage() {
 bool PosixCodePage::Open() {
   const std::string set = CharacterSet();
   if (LocaleWritesUtf8(set)) return true;
-  errno = 0;
   iconv_ = iconv_open(set.c_str(), "UTF-16LE");
+  // glibc says EINVAL both for a set that it has no converter for and for a
+  // converter whose modules it could not load, for want of memory among other
+  // reasons. A second try loads what a passing shortage refused.
+  if (iconv_ == kNoIconv) iconv_ = iconv_open(set.c_str(), "UTF-16LE");
   if (iconv_ != kNoIconv) {
     kind_ = Kind::kIconv;
     return lacking_.Open(set.c_str());
   }
-  // Any other error means that iconv has no converter for the set.
-  if (errno == ENOMEM) return false;
+  if (errno == ENOMEM || !CanMapModules()) return false;
   kind_ = Kind::kAsciiOnly;
   return true;
 }
