@@ -19,7 +19,7 @@ std::basic_string_view<Unit> Trim(std::basic_string_view<Unit> text) {
   while (first < text.size() && IsBlank(text[first])) ++first;
   std::size_t last = text.size();
   while (last > first && IsBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
+  return {text.data() + first, last - first};
 }
 
 }  // namespace
