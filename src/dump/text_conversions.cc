@@ -27,7 +27,7 @@ std::basic_string_view<Unit> Trim(std::basic_string_view<Unit> text) {
 std::string_view TrimBlanks(std::string_view text) { return Trim(text); }
 std::u16string_view TrimBlanks(std::u16string_view text) { return Trim(text); }
 
-ShortText DecimalText(std::int32_t value) {
+char* WriteDecimalText(std::int32_t value, char* out) {
   // The magnitude as unsigned, so that -2147483648 needs no special case.
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) magnitude = 0u - magnitude;
@@ -40,16 +40,15 @@ ShortText DecimalText(std::int32_t value) {
       0, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
   const std::size_t guess = (static_cast<std::size_t>(std::bit_width(magnitude | 1)) * 1233) >> 12;
   const std::size_t digits = guess + (magnitude >= kPowersOfTen[guess] ? 1 : 0);
-  ShortText text;
-  text.size_ = static_cast<std::uint8_t>(digits + (value < 0 ? 1 : 0));
-  if (value < 0) text.chars_[0] = '-';
+  if (value < 0) *out++ = '-';
+  char* const end = out + digits;
   // From the last digit backwards, two at a time: half the divisions of a
   // digit-by-digit loop.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char* at = text.chars_ + text.size_;
+  char* at = end;
   while (magnitude >= 100) {
     at -= 2;
     std::memcpy(at, kPairs + 2 * (magnitude % 100), 2);
@@ -60,6 +59,12 @@ ShortText DecimalText(std::int32_t value) {
   } else {
     at[-1] = static_cast<char>('0' + magnitude);
   }
+  return end;
+}
+
+ShortText DecimalText(std::int32_t value) {
+  ShortText text;
+  text.size_ = static_cast<std::uint8_t>(WriteDecimalText(value, text.chars_) - text.chars_);
   return text;
 }
 

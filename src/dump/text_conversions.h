@@ -46,6 +46,9 @@ std::u16string_view TrimBlanks(std::u16string_view text);
 // ASCII decimal text, a hyphen-minus before a negative value; the same for
 // every locale. -2147483648 has 11 characters.
 ShortText DecimalText(std::int32_t value);
+// The same text made at out, where there is room for 11 characters; returns
+// its end. The dump makes its numbers in place with it.
+char* WriteDecimalText(std::int32_t value, char* out);
 
 // Replaces out with the whole of text, zero code units included, in the
 // run's code page; empty text converts to nothing.

@@ -64,9 +64,9 @@ class LineWriter {
   void WriteLine(const TActionEntry& e) {
     char* at = out_.Room();
     at = Put(at, "action_begin\tid=");
-    at = Put(at, DecimalText(e.Id));
+    at = WriteDecimalText(e.Id, at);
     at = Put(at, "\ttype=");
-    at = Put(at, DecimalText(e.ActionType));
+    at = WriteDecimalText(e.ActionType, at);
     at = Put(at, "\tcategory=");
     at = Put(at, CategoryLabel(e.Category));
     at = Put(at, "\tcategory2={");
@@ -75,6 +75,8 @@ class LineWriter {
     out_.CheckedWriteMade(at);
     const std::string_view cmd = Command(e.Cmd);
     at = out_.Room();
+    // A command too long to share the room with the rest of the line is
+    // written on its own.
     if (cmd.size() <= TextFile::kRoom - kAfterCommandBytes) {
       at = Put(at, cmd);
     } else {
