@@ -393,9 +393,12 @@ int main(int argc, char** argv) {
                 r.rss_mb / r.input_mb, r.load_mbps, r.dump_mbps);
   }
   const Row& big = rows.back();
+  const Row& middle = rows[1];
   const Row& small = rows.front();
   std::printf("\n1 M / 10 k wall time: %.1f x (linear: 100 x); the floor's: %.1f x\n",
               big.wall / small.wall, big.floor / small.floor);
+  std::printf("1 M / 100 k wall time: %.1f x (linear: 10 x); the floor's: %.1f x\n",
+              big.wall / middle.wall, big.floor / middle.floor);
   std::printf(
       "1 M, each of its %d runs: conversion / floor %.2f-%.2f, load %.0f-%.0f MB/s, "
       "dump text %.0f-%.0f MB/s\n",

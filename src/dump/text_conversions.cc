@@ -1,5 +1,6 @@
 #include "dump/text_conversions.h"
 
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -20,7 +21,7 @@ std::basic_string_view<Unit> Trim(std::basic_string_view<Unit> text) {
   while (first < text.size() && IsBlank(text[first])) ++first;
   std::size_t last = text.size();
   while (last > first && IsBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
+  return {text.data() + first, last - first};
 }
 
 }  // namespace
@@ -28,17 +29,27 @@ std::basic_string_view<Unit> Trim(std::basic_string_view<Unit> text) {
 std::string_view TrimBlanks(std::string_view text) { return Trim(text); }
 std::u16string_view TrimBlanks(std::u16string_view text) { return Trim(text); }
 
-ShortText DecimalText(std::int32_t value) {
+char* WriteDecimalText(std::int32_t value, char* out) {
   // The magnitude as unsigned, so that -2147483648 needs no special case.
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);
   if (value < 0) magnitude = 0u - magnitude;
-  // Two digits at a time: half the divisions of a digit-by-digit loop.
+  // The digits go from the last one backwards, so their count comes first.
+  // 1233 / 4096 is just above log10(2): guess is the count of digits of the
+  // largest number of magnitude's bit width less one, and magnitude has one
+  // more where it reaches the power of ten that begins that count (the
+  // first entry is 0, not 1, so that zero too has one digit).
+  static constexpr std::uint32_t kPowersOfTen[] = {
+      0, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  const std::size_t guess = (static_cast<std::size_t>(std::bit_width(magnitude | 1)) * 1233) >> 12;
+  const std::size_t digits = guess + (magnitude >= kPowersOfTen[guess] ? 1 : 0);
+  if (value < 0) *out++ = '-';
+  char* const end = out + digits;
+  // From the last digit backwards, two at a time: half the divisions of a
+  // digit-by-digit loop.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  ShortText text;
-  char* const end = text.chars_ + ShortText::kCapacity;
   char* at = end;
   while (magnitude >= 100) {
     at -= 2;
@@ -46,13 +57,16 @@ ShortText DecimalText(std::int32_t value) {
     magnitude /= 100;
   }
   if (magnitude >= 10) {
-    at -= 2;
-    std::memcpy(at, kPairs + 2 * magnitude, 2);
+    std::memcpy(at - 2, kPairs + 2 * magnitude, 2);
   } else {
-    *--at = static_cast<char>('0' + magnitude);
+    at[-1] = static_cast<char>('0' + magnitude);
   }
-  if (value < 0) *--at = '-';
-  text.size_ = static_cast<std::uint8_t>(end - at);
+  return end;
+}
+
+ShortText DecimalText(std::int32_t value) {
+  ShortText text;
+  text.size_ = static_cast<std::uint8_t>(WriteDecimalText(value, text.chars_) - text.chars_);
   return text;
 }
 

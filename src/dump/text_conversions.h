@@ -12,30 +12,29 @@
 namespace a2t {
 
 // A text of at most 11 bytes held by value: a label, or the decimal text of
-// a 32-bit number, made without touching the heap.
-// The text is held at the end of its storage: chars_[kCapacity - size_,
-// kCapacity), so that digits can be written from the last one backwards.
+// a 32-bit number, made without touching the heap. The text is
+// chars_[0, size_); the rest of chars_ is zero.
 class ShortText {
  public:
   static constexpr std::size_t kCapacity = 11;
+  using Chars = char[kCapacity];
 
   constexpr ShortText() = default;
   explicit constexpr ShortText(std::string_view s) : size_(static_cast<std::uint8_t>(s.size())) {
     assert(s.size() <= kCapacity);
-    for (std::size_t i = 0; i < s.size(); ++i) chars_[kCapacity - s.size() + i] = s[i];
+    for (std::size_t i = 0; i < s.size(); ++i) chars_[i] = s[i];
   }
 
-  std::string_view View() const {
-    // size_ never exceeds kCapacity; the bound lets the compiler see that too.
-    const std::size_t n = size_ < kCapacity ? size_ : kCapacity;
-    return {chars_ + kCapacity - n, n};
-  }
+  // The whole storage, for a copy of fixed size; the text is its first Size().
+  const Chars& Storage() const { return chars_; }
+  std::size_t Size() const { return size_; }
+  std::string_view View() const { return {chars_, size_}; }
 
  private:
   friend ShortText DecimalText(std::int32_t value);
 
-  char chars_[kCapacity] = {};
-  std::uint8_t size_ = 0;
+  Chars chars_ = {};
+  std::uint8_t size_ = 0;  // at most kCapacity
 };
 
 // Blanks are the values 0x00 to 0x20 (as unsigned), nothing else. Both
@@ -47,6 +46,9 @@ std::u16string_view TrimBlanks(std::u16string_view text);
 // ASCII decimal text, a hyphen-minus before a negative value; the same for
 // every locale. -2147483648 has 11 characters.
 ShortText DecimalText(std::int32_t value);
+// The same text made at out, where there is room for 11 characters; returns
+// its end. The dump makes its numbers in place with it.
+char* WriteDecimalText(std::int32_t value, char* out);
 
 // Replaces out with the whole of text, zero code units included, in the
 // run's code page; empty text converts to nothing. A conversion that the

@@ -1,61 +1,99 @@
 // SaveToTextFile: one line per entry, ten tab-separated items and CR LF.
-// Each piece is written as soon as it is made, and every write is checked.
+// Every write is checked.
 #include "dump/text_dump.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "dump/labels.h"
 #include "dump/text_conversions.h"
 #include "dump/text_file.h"
+#include "util/copy_bytes.h"
 
 namespace a2t {
 namespace {
 
 std::string_view View(const AnsiText& text) { return {text.data, text.size}; }
 
+// Copies a piece to at, where there is room for it, and returns its end.
+char* Put(char* at, std::string_view bytes) {
+  CopyBytes(at, bytes.data(), bytes.size());
+  return at + bytes.size();
+}
+
+// A label or number: the whole ShortText is copied, a fixed size that the
+// compiler copies in two moves, and the bytes past the text are overwritten
+// by the next piece or never written.
+char* Put(char* at, const ShortText& text) {
+  std::memcpy(at, text.Storage(), sizeof text.Storage());
+  return at + text.Size();
+}
+
+// A key, copied inline: the compiler knows its length.
+template <std::size_t N>
+char* Put(char* at, const char (&key)[N]) {
+  std::memcpy(at, key, N - 1);
+  return at + (N - 1);
+}
+
+// The labels of the codes in list order, a comma between each two.
+char* PutCodes(char* at, const CodeList& codes) {
+  for (const std::int32_t* code = codes.begin(); code != codes.end(); ++code) {
+    if (code != codes.begin()) *at++ = ',';
+    at = Put(at, Category2Label(*code));
+  }
+  return at;
+}
+
+// The longest text that the line makes in place before the command, and
+// after it: at most 255 codes and 255, 255 and 256 bytes of text.
+constexpr std::size_t kBeforeCommandBytes =
+    16 + 11 + 6 + 11 + 10 + ShortText::kCapacity + 12 + 255 * (ShortText::kCapacity + 1) + 7;
+constexpr std::size_t kAfterCommandBytes = 8 + 255 + 8 + 255 + 8 + 256 + 14;
+static_assert(kBeforeCommandBytes <= TextFile::kRoom && kAfterCommandBytes <= TextFile::kRoom);
+
 class LineWriter {
  public:
   LineWriter(platform::Env& env, TextFile& out) : env_(env), out_(out) {}
 
-  // The line's ten items in order, a tab before each but the first.
+  // The line's ten items in order, a tab before each but the first, made in
+  // the file's buffer. The text before the command reaches the file, as far
+  // as it fills blocks, before the command is converted: a conversion that
+  // runs out of memory leaves the blocks that a piece-by-piece write would.
   void WriteLine(const TActionEntry& e) {
-    Put("action_begin");
-    Item("\tid=", DecimalText(e.Id).View());
-    Item("\ttype=", DecimalText(e.ActionType).View());
-    Item("\tcategory=", CategoryLabel(e.Category).View());
-    Codes("\tcategory2={", e.Category2, "}");
-    Bracketed("\tcmd=[", Command(e.Cmd), "]");
-    Bracketed("\ticon=[", TrimBlanks(View(e.Icon)), "]");
-    Bracketed("\tname=[", TrimBlanks(View(e.Name)), "]");
-    Bracketed("\tdesc=[", TrimBlanks(View(e.Desc)), "]");
-    Put("\taction_end\r\n");
+    char* at = out_.Room();
+    at = Put(at, "action_begin\tid=");
+    at = WriteDecimalText(e.Id, at);
+    at = Put(at, "\ttype=");
+    at = WriteDecimalText(e.ActionType, at);
+    at = Put(at, "\tcategory=");
+    at = Put(at, CategoryLabel(e.Category));
+    at = Put(at, "\tcategory2={");
+    at = PutCodes(at, e.Category2);
+    at = Put(at, "}\tcmd=[");
+    out_.CheckedWriteMade(at);
+    const std::string_view cmd = Command(e.Cmd);
+    at = out_.Room();
+    // A command too long to share the room with the rest of the line is
+    // written on its own.
+    if (cmd.size() <= TextFile::kRoom - kAfterCommandBytes) {
+      at = Put(at, cmd);
+    } else {
+      out_.CheckedWrite(cmd);
+      at = out_.Room();
+    }
+    at = Put(at, "]\ticon=[");
+    at = Put(at, TrimBlanks(View(e.Icon)));
+    at = Put(at, "]\tname=[");
+    at = Put(at, TrimBlanks(View(e.Name)));
+    at = Put(at, "]\tdesc=[");
+    at = Put(at, TrimBlanks(View(e.Desc)));
+    at = Put(at, "]\taction_end\r\n");
+    out_.CheckedWriteMade(at);
   }
 
  private:
-  void Put(std::string_view bytes) { out_.CheckedWrite(bytes); }
-
-  void Item(std::string_view key, std::string_view value) {
-    Put(key);
-    Put(value);
-  }
-
-  void Bracketed(std::string_view open, std::string_view text, std::string_view close) {
-    Put(open);
-    Put(text);
-    Put(close);
-  }
-
-  // The labels of the codes in list order, a comma between each two.
-  void Codes(std::string_view open, const CodeList& codes, std::string_view close) {
-    Put(open);
-    for (const std::int32_t* code = codes.begin(); code != codes.end(); ++code) {
-      if (code != codes.begin()) Put(",");
-      Put(Category2Label(*code).View());
-    }
-    Put(close);
-  }
-
   // Past Cmd.filled the command is zeros that nothing wrote, all blanks:
   // trimming the filled part gives the same text without reading them.
   std::string_view Command(const WideText& cmd) {

@@ -1,11 +1,12 @@
 #include "dump/text_file.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace a2t {
 
 void TextFile::Rewrite() {
-  used_ = 0;
+  begin_ = end_ = 0;
   platform::OpenedOutput opened = env_.CreateForWriting(name_);
   file_ = std::move(opened.file);
   pending_ = opened.code;
@@ -17,28 +18,39 @@ void TextFile::WriteBlock(const char* block, std::size_t n) {
   if (code != platform::kIoOk) pending_ = code;
 }
 
-void TextFile::WriteFillingTheBuffer(std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left >= kBufferSize - used_) {
-    const std::size_t step = kBufferSize - used_;
-    CopyBytes(buf_ + used_, p, step);
-    p += step;
-    left -= step;
-    used_ = 0;
-    WriteBlock(buf_, kBufferSize);
-    if (pending_ != platform::kIoOk) return;
+void TextFile::CheckedWriteMade(const char* end) {
+  assert(end >= Room() && end <= Room() + kRoom);
+  end_ = static_cast<std::size_t>(end - buf_);
+  while (end_ - begin_ >= kBufferSize) {
+    const std::size_t block = begin_;
+    begin_ += kBufferSize;
+    WriteBlock(buf_ + block, kBufferSize);
+    IoCheck();
   }
-  CopyBytes(buf_ + used_, p, left);
-  used_ += left;
+  if (end_ > kRoom) {
+    const std::size_t left = end_ - begin_;
+    CopyBytes(buf_, buf_ + begin_, left);  // no overlap: left < 128 <= begin_
+    begin_ = 0;
+    end_ = left;
+  }
+}
+
+void TextFile::CheckedWrite(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t n = std::min(bytes.size(), kRoom);
+    CopyBytes(Room(), bytes.data(), n);
+    bytes.remove_prefix(n);
+    CheckedWriteMade(Room() + n);
+  }
 }
 
 void TextFile::Close() {
   assert(file_ != nullptr && pending_ == platform::kIoOk);
-  if (used_ > 0) {
-    const std::size_t n = used_;
-    used_ = 0;
-    WriteBlock(buf_, n);
+  if (end_ > begin_) {
+    const std::size_t block = begin_;
+    const std::size_t n = end_ - begin_;
+    begin_ = end_ = 0;
+    WriteBlock(buf_ + block, n);
     if (pending_ != platform::kIoOk) return;
   }
   const platform::IoCode code = file_->Close();

@@ -26,7 +26,7 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Creates the file, or cuts an existing one to zero length. CheckedWrite
+  // Creates the file, or cuts an existing one to zero length. The writes
   // and Close need it open: Rewrite succeeded and no failure is pending.
   void Rewrite();
   // Appends to the buffer; each time it fills, its 128 bytes are written in
@@ -34,11 +34,17 @@ class TextFile {
   // drops the rest of bytes. No failure is pending before a write, and one
   // that only fills the buffer reaches no file, so its check has nothing to
   // find: only a write that hands blocks to the file is checked.
-  void CheckedWrite(std::string_view bytes) {
-    if (AppendIfRoom(bytes)) return;
-    WriteFillingTheBuffer(bytes);
-    IoCheck();
-  }
+  void CheckedWrite(std::string_view bytes);
+
+  // Most of a line is short keys, numbers and labels, and the dump makes
+  // them in place rather than copy each one into the buffer with a test for
+  // a full block: Room() is where the next bytes go, with room for kRoom of
+  // them, and CheckedWriteMade(end) then writes [Room(), end) as one
+  // CheckedWrite of those bytes would.
+  static constexpr std::size_t kRoom = 4096;
+  char* Room() { return buf_ + end_; }
+  void CheckedWriteMade(const char* end);
+
   // Writes what the buffer holds, then closes the handle. When that write
   // fails the handle is left open.
   void Close();
@@ -48,23 +54,18 @@ class TextFile {
   }
 
  private:
-  // Most writes: the bytes fit the buffer without filling it.
-  bool AppendIfRoom(std::string_view bytes) {
-    const std::size_t used = used_;
-    if (bytes.size() >= kBufferSize - used) return false;
-    CopyBytes(buf_ + used, bytes.data(), bytes.size());
-    used_ = used + bytes.size();
-    return true;
-  }
-  void WriteFillingTheBuffer(std::string_view bytes);
   void WriteBlock(const char* block, std::size_t n);
 
   platform::Env& env_;
   const char* name_;
   std::unique_ptr<platform::OutputFile> file_;  // null while closed
   platform::IoCode pending_ = platform::kIoOk;  // the code of the last failure, or 0
-  char buf_[kBufferSize];
-  std::size_t used_ = 0;  // buf_[0, used_) holds bytes not yet written; below 128 between writes
+  // buf_[begin_, end_) holds the bytes not yet written, fewer than 128
+  // between writes. Blocks are written from where they stand, and what is
+  // left moves to the front only when less than kRoom is left past it.
+  char buf_[2 * kRoom];
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
 };
 
 }  // namespace a2t

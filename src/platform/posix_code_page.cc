@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace a2t::platform {
@@ -218,6 +219,54 @@ bool CanMapModules() {
 
 }  // namespace
 
+namespace {
+
+// Whether the four units at in are all below 0x80.
+bool AreAscii4(const char16_t* in) {
+  std::uint64_t units;  // in any byte order
+  std::memcpy(&units, in, 8);
+  return (units & 0xFF80FF80FF80FF80u) == 0;
+}
+
+// Four ASCII units as their low bytes. They are made apart from the output,
+// which the compiler cannot tell from the input, so that it can narrow the
+// four together.
+void NarrowAscii4(const char16_t* in, unsigned char* out) {
+  unsigned char bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(in[i]);
+  std::memcpy(out, bytes, 4);
+}
+
+// The character at in, of [in, end), in UTF-8 at out; both move past it.
+void EncodeCharacter(const char16_t*& in, const char16_t* end, unsigned char*& out) {
+  char32_t c = *in++;
+  if (c < 0x80) {
+    *out++ = static_cast<unsigned char>(c);
+    return;
+  }
+  if (c < 0x800) {
+    *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+    *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return;
+  }
+  if (IsHighSurrogate(static_cast<char16_t>(c)) && in != end && IsLowSurrogate(*in)) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (*in++ - 0xDC00);
+    *out++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+    *out++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return;
+  }
+  if (IsHighSurrogate(static_cast<char16_t>(c)) || IsLowSurrogate(static_cast<char16_t>(c))) {
+    c = 0xFFFD;
+  }
+  *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+  *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+  *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+}
+
+}  // namespace
+
 void AppendUtf8(std::u16string_view text, std::string& out) {
   const std::size_t start = out.size();
   out.resize(start + 3 * text.size());  // no unit takes more than 3 bytes
@@ -225,30 +274,15 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
   const char16_t* in = text.data();
   const char16_t* const end = in + text.size();
   while (in != end) {
-    char32_t c = *in++;
-    if (c < 0x80) {
-      *p++ = static_cast<unsigned char>(c);
+    // Commands are mostly ASCII, and short: four units in a row that are
+    // take one test and are narrowed together.
+    if (end - in >= 4 && AreAscii4(in)) {
+      NarrowAscii4(in, p);
+      in += 4;
+      p += 4;
       continue;
     }
-    if (c < 0x800) {
-      *p++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-      *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      continue;
-    }
-    if (IsHighSurrogate(static_cast<char16_t>(c)) && in != end && IsLowSurrogate(*in)) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (*in++ - 0xDC00);
-      *p++ = static_cast<unsigned char>(0xF0 | (c >> 18));
-      *p++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-      *p++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      continue;
-    }
-    if (IsHighSurrogate(static_cast<char16_t>(c)) || IsLowSurrogate(static_cast<char16_t>(c))) {
-      c = 0xFFFD;
-    }
-    *p++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-    *p++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    EncodeCharacter(in, end, p);
   }
   out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(p) - out.data()));
 }

@@ -90,6 +90,16 @@ TEST(DecimalText, AgreesWithTheStandardLibraryAcrossTheRange) {
   }
 }
 
+TEST(WriteDecimalText, MakesTheTextInPlaceAndTouchesNothingPastIt) {
+  for (const std::int32_t value : {0, 7, 10, -9, 99, 100, 123456, -1000000, INT32_MAX, INT32_MIN}) {
+    std::string room(16, '#');
+    const char* end = WriteDecimalText(value, room.data());
+    const std::string text = std::to_string(value);
+    ASSERT_EQ(end - room.data(), static_cast<std::ptrdiff_t>(text.size())) << value;
+    EXPECT_EQ(room, text + std::string(16 - text.size(), '#')) << value;
+  }
+}
+
 TEST(WideToAnsi, EmptyTextConvertsToNothingWithoutAskingThePlatform) {
   testing::ScriptedEnv env;
   std::string out = "stale";

@@ -172,6 +172,38 @@ TEST(TextDump, TheDumpIsItsLinesInTableOrderWrittenInWholeBlocks) {
   EXPECT_EQ(env.write_sizes.size(), (expected.size() + 127) / 128);
 }
 
+// The longest numbers and labels, every list and text at its longest, and
+// commands of every length around the room that the writer's buffer keeps
+// for a line's text after the command: each line is written whole, and the
+// dump in whole blocks.
+TEST(TextDump, LinesAtTheirLongestAreWrittenWhole) {
+  RecordSpec r;
+  r.id = INT32_MIN;
+  r.type = INT32_MIN;
+  r.category = INT32_MIN;
+  r.category2.assign(255, INT32_MIN);
+  r.icon = std::string(255, 'i');
+  r.name = std::string(255, 'n');
+  r.desc = "\x01" + std::string(254, 'd');  // 256 bytes with the extension, the 0x01 trimmed
+  r.desc_extension = 'e';
+  std::string codes = "-2147483648";
+  for (int i = 1; i < 255; ++i) codes += ",-2147483648";
+  std::vector<RecordSpec> records;
+  std::string expected;
+  for (std::size_t length : {0, 1, 3000, 3200, 3250, 3300, 3350, 4000, 4095, 4096, 4097, 9000}) {
+    for (std::size_t more = 0; more < 3; ++more) {
+      r.cmd = std::u16string(length + more, u'c');
+      records.push_back(r);
+      expected +=
+          Line("-2147483648", "-2147483648", "-2147483648", codes, std::string(length + more, 'c'),
+               r.icon, r.name, std::string(254, 'd') + "e");
+    }
+  }
+  ScriptedEnv env;
+  EXPECT_EQ(Dump(records, env), expected);
+  for (std::size_t i = 0; i + 1 < env.write_sizes.size(); ++i) ASSERT_EQ(env.write_sizes[i], 128u);
+}
+
 TEST(TextDump, AFailingBlockEndsTheDumpWithWholeBlocksOnDisk) {
   std::vector<RecordSpec> records(10, RideRecord(1200));
   const std::string whole = Dump(records);

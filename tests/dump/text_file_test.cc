@@ -34,8 +34,8 @@ void WriteAll(TextFile& file, const std::string& text, std::size_t piece,
 }
 
 TEST(TextFile, SendsOnlyWholeBlocksUntilCloseWritesTheRest) {
-  for (std::size_t size : {0u, 1u, 127u, 128u, 129u, 1000u, 1024u}) {
-    for (std::size_t piece : {1u, 5u, 128u, 300u}) {
+  for (std::size_t size : {0u, 1u, 127u, 128u, 129u, 1000u, 1024u, 9000u}) {
+    for (std::size_t piece : {1u, 5u, 128u, 300u, 4097u}) {
       testing::ScriptedEnv env;
       TextFile file(env, "out.txt");
       file.Rewrite();
@@ -51,6 +51,32 @@ TEST(TextFile, SendsOnlyWholeBlocksUntilCloseWritesTheRest) {
       if (size % 128 != 0) expected.push_back(size % 128);
       EXPECT_EQ(env.write_sizes, expected) << size << " in pieces of " << piece;
     }
+  }
+}
+
+// Text made in place goes out as the same text written would: in pieces
+// that end anywhere in a block, that fill the room, and often enough for
+// what is left to move to the front of the buffer many times over.
+TEST(TextFile, TextMadeInPlaceGoesOutInTheSameBlocks) {
+  for (std::size_t piece : {1u, 127u, 128u, 129u, 1000u, 4095u, 4096u}) {
+    testing::ScriptedEnv env;
+    TextFile file(env, "out.txt");
+    file.Rewrite();
+    file.IoCheck();
+    const std::string text = Pattern(5 * 4096 + 77);
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      const std::string_view part = std::string_view(text).substr(at, piece);
+      char* room = file.Room();
+      std::copy(part.begin(), part.end(), room);
+      file.CheckedWriteMade(room + part.size());
+      ASSERT_EQ(env.output, text.substr(0, (at + part.size()) / 128 * 128)) << piece;
+    }
+    file.Close();
+    file.IoCheck();
+    EXPECT_EQ(env.output, text) << piece;
+    std::vector<std::size_t> expected(text.size() / 128, 128);
+    expected.push_back(text.size() % 128);
+    EXPECT_EQ(env.write_sizes, expected) << piece;
   }
 }
 

@@ -34,6 +34,36 @@ TEST(AppendUtf8, EncodesEveryUnitAndReplacesUnpairedSurrogates) {
   }
 }
 
+// ASCII goes several units at a time: one character of each kind, or the
+// last ASCII unit, at every place of texts of every length around that.
+TEST(AppendUtf8, MeetsEveryKindOfCharacterAtEveryPlaceAmongAscii) {
+  const struct {
+    std::u16string units;
+    std::string bytes;
+  } kinds[] = {
+      {u"\x7F", "\x7F"},
+      {u"\x80", "\xC2\x80"},
+      {u"\u00E9", "\xC3\xA9"},
+      {u"\u20AC", "\xE2\x82\xAC"},
+      {u"\xD800", "\xEF\xBF\xBD"},
+      {u"\xDC00", "\xEF\xBF\xBD"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& kind : kinds) {
+    for (std::size_t length = 0; length <= 13; ++length) {
+      for (std::size_t place = 0; place <= length; ++place) {
+        const std::u16string in =
+            std::u16string(place, u'a') + kind.units + std::u16string(length - place, u'b');
+        std::string out = "kept:";
+        AppendUtf8(in, out);
+        ASSERT_EQ(out,
+                  "kept:" + std::string(place, 'a') + kind.bytes + std::string(length - place, 'b'))
+            << "place " << place << " of " << length;
+      }
+    }
+  }
+}
+
 TEST(AppendAsciiOrQuestionMarks, KeepsAsciiAndMarksEveryOtherCharacterOnce) {
   const struct {
     std::u16string in;
