@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
+
+#include "platform/posix_locale_files.h"
 
 namespace a2t::platform {
 namespace {
@@ -25,15 +28,14 @@ bool SetCharacterTypeFromEnvironment() {
   if (setlocale(LC_CTYPE, "") != nullptr) return true;
   if (errno == ENOMEM) return false;
   // glibc reports a locale file that it found but could not map as missing,
-  // as it reports one that is not there. The smallest part of the same
-  // locale tells the two apart: where it loads, the locale is installed, and
-  // its character type failed for want of memory.
-  errno = 0;
-  const locale_t identification =
-      newlocale(LC_IDENTIFICATION_MASK, CharacterTypeLocaleName(), nullptr);
-  if (identification == nullptr) return errno != ENOMEM;
-  freelocale(identification);
-  return false;
+  // as it reports one that is not there, and never tries it again. Where one
+  // of the files that it maps cannot be mapped here either, memory ran short;
+  // otherwise the locale is not there or cannot be used.
+  for (const std::string& file :
+       CharacterTypeFiles(CharacterTypeLocaleName(), std::getenv("LOCPATH"))) {
+    if (MappingRunsShort(file)) return false;
+  }
+  return true;
 }
 
 }  // namespace a2t::platform
