@@ -2,7 +2,6 @@
 
 #include <locale.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -24,9 +23,7 @@ const char* CharacterTypeLocaleName() {
 }  // namespace
 
 bool SetCharacterTypeFromEnvironment() {
-  errno = 0;
   if (setlocale(LC_CTYPE, "") != nullptr) return true;
-  if (errno == ENOMEM) return false;
   // glibc reports a locale file that it found but could not map as missing,
   // as it reports one that is not there, and never tries it again. Where one
   // of the files that it maps cannot be mapped here either, memory ran short;

@@ -88,14 +88,13 @@ std::vector<std::string> CharacterTypeFiles(std::string_view name, const char* l
 
 bool MappingRunsShort(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOMEM;
-  bool runs_short = false;
+  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    runs_short = errno == ENOMEM;
-  } else if (S_ISDIR(st.st_mode)) {
+  const bool examined = fstat(fd, &st) == 0;
+  bool runs_short = false;
+  if (examined && S_ISDIR(st.st_mode)) {
     runs_short = MappingRunsShort(path + "/SYS_LC_CTYPE");
-  } else {
+  } else if (examined) {
     const auto size = static_cast<std::size_t>(st.st_size);
     void* const mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapping == MAP_FAILED) {

@@ -20,9 +20,9 @@ namespace a2t::platform {
 std::vector<std::string> CharacterTypeFiles(std::string_view name, const char* locpath);
 
 // Whether mapping the file at `path` whole, as glibc maps a locale file,
-// fails for want of memory. Where `path` is a folder, glibc's SYS_LC_CTYPE in
-// it stands for it. A file that cannot be opened or mapped for another
-// reason asks for no memory.
+// fails for want of memory (ENOMEM). Where `path` is a folder, the
+// SYS_LC_CTYPE in it stands for it, as in glibc. A file that cannot be
+// opened, or mapped for another reason, asks for no memory.
 bool MappingRunsShort(const std::string& path);
 
 }  // namespace a2t::platform

@@ -61,18 +61,25 @@ void MakeADirectory(const std::string& file) {
   fs::create_directory(file);
 }
 
-// Archives that locale-gen makes hold several megabytes; zeros past the
-// archive's own bytes stand for the other locales, as glibc maps the file
-// whole.
-void Pad(const std::string& archive) { fs::resize_file(archive, 4 << 20); }
+// 4 MiB: the zeros past the file's own bytes, which glibc maps with them,
+// make its mapping the largest that the run asks for, so that some limits
+// fail that mapping alone, as they fail an archive of many locales (those
+// that locale-gen makes hold several megabytes).
+void Pad(const std::string& file) { fs::resize_file(file, 4 << 20); }
+void PadCharacterType(const std::string& folder) { Pad(CharacterType(folder)); }
 
 const HeldLocale kLocales[] = {
-    {"folder on LOCPATH", Place::kLocpath, Keep, kName, true},
+    {"folder on LOCPATH", Place::kLocpath, PadCharacterType, kName, true},
     {"folder named with the normalized codeset", Place::kLocpath,
-     [](const std::string& folder) { Rename(folder, "en_US.iso88591"); }, kName, true},
-    {"folder named without the modifier", Place::kLocpath, Keep, "en_US.ISO-8859-1@euro", true},
+     [](const std::string& folder) {
+       PadCharacterType(folder);
+       Rename(folder, "en_US.iso88591");
+     },
+     kName, true},
+    {"folder named without the modifier", Place::kLocpath, PadCharacterType,
+     "en_US.ISO-8859-1@euro", true},
     {"archive", Place::kArchive, Pad, kName, true},
-    {"system folder", Place::kSystemFolder, Keep, kName, true},
+    {"system folder", Place::kSystemFolder, PadCharacterType, kName, true},
     {"not installed", Place::kLocpath, Keep, "de_DE.ISO-8859-1"},
     {"character type missing", Place::kLocpath,
      [](const std::string& folder) { fs::remove(CharacterType(folder)); }},

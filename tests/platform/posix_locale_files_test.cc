@@ -25,6 +25,7 @@ TEST(CharacterTypeFiles, TryEachVariantOfTheNameInEachFolderInGlibcsOrder) {
        {"xx_YY.ISO-8859-1@mod", "xx_YY.iso88591@mod", "xx_YY@mod", "xx.ISO-8859-1@mod",
         "xx.iso88591@mod", "xx@mod", "xx_YY.ISO-8859-1", "xx_YY.iso88591", "xx_YY", "xx.ISO-8859-1",
         "xx.iso88591", "xx"}},
+      {"xx_YY.UTF-8", {"xx_YY.UTF-8", "xx_YY.utf8", "xx_YY", "xx.UTF-8", "xx.utf8", "xx"}},
       {"xx_YY.utf8", {"xx_YY.utf8", "xx_YY", "xx.utf8", "xx"}},
       {"de_DE.88591", {"de_DE.88591", "de_DE.iso88591", "de_DE", "de.88591", "de.iso88591", "de"}},
       {"en_US.", {"en_US", "en"}},
