@@ -1,6 +1,8 @@
 #include "platform/posix_locale.h"
 
+#include <fcntl.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -20,16 +22,31 @@ const char* CharacterTypeLocaleName() {
   return "C";
 }
 
+// The text of glibc's table of locale aliases, empty where it cannot be read.
+std::string LocaleAliases() {
+  std::string text;
+  const int fd = open("/usr/share/locale/locale.alias", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
 }  // namespace
 
 bool SetCharacterTypeFromEnvironment() {
   if (setlocale(LC_CTYPE, "") != nullptr) return true;
   // glibc reports a locale file that it found but could not map as missing,
   // as it reports one that is not there, and never tries it again. Where one
-  // of the files that it maps cannot be mapped here either, memory ran short;
-  // otherwise the locale is not there or cannot be used.
-  for (const std::string& file :
-       CharacterTypeFiles(CharacterTypeLocaleName(), std::getenv("LOCPATH"))) {
+  // of the files that it maps, for the name or for the name that it is an
+  // alias of, cannot be mapped here either, memory ran short; otherwise the
+  // locale is not there or cannot be used.
+  const char* const name = CharacterTypeLocaleName();
+  for (const std::string& file : CharacterTypeFiles(
+           AliasTarget(LocaleAliases(), name).value_or(name), std::getenv("LOCPATH"))) {
     if (MappingRunsShort(file)) return false;
   }
   return true;

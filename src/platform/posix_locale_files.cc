@@ -13,6 +13,7 @@ namespace {
 
 constexpr char kSystemFolder[] = "/usr/lib/locale";
 constexpr char kArchive[] = "/usr/lib/locale/locale-archive";
+constexpr std::string_view kBlanks = " \t\v\f\r";
 
 // The parts of a locale name that glibc's search keeps or drops, as the bits
 // of its search order.
@@ -67,7 +68,33 @@ std::vector<std::string> NameVariants(std::string_view name) {
   return variants;
 }
 
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 }  // namespace
+
+std::optional<std::string> AliasTarget(std::string_view aliases, std::string_view name) {
+  while (!aliases.empty()) {
+    const std::size_t line_end = std::min(aliases.find('\n'), aliases.size());
+    std::string_view line = aliases.substr(0, line_end);
+    aliases.remove_prefix(std::min(line_end + 1, aliases.size()));
+    const auto next_word = [&line] {
+      line.remove_prefix(std::min(line.find_first_not_of(kBlanks), line.size()));
+      const std::string_view word = line.substr(0, line.find_first_of(kBlanks));
+      line.remove_prefix(word.size());
+      return word;
+    };
+    const std::string_view alias = next_word();
+    const std::string_view target = next_word();
+    if (!target.empty() && alias.front() != '#' && EqualIgnoringCase(alias, name)) {
+      return std::string(target);
+    }
+  }
+  return std::nullopt;
+}
 
 std::vector<std::string> CharacterTypeFiles(std::string_view name, const char* locpath) {
   std::vector<std::string> files;

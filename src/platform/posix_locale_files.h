@@ -5,11 +5,18 @@
 #ifndef ACTIONNAME2TXT_PLATFORM_POSIX_LOCALE_FILES_H_
 #define ACTIONNAME2TXT_PLATFORM_POSIX_LOCALE_FILES_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace a2t::platform {
+
+// The locale name that the alias `name` stands for in `aliases`, the text of
+// glibc's locale.alias ("alias name" lines, comments after '#', the alias's
+// case ignored), or nullopt where it is no alias there. glibc looks for the
+// files of that name, not of the alias.
+std::optional<std::string> AliasTarget(std::string_view aliases, std::string_view name);
 
 // The files that setlocale maps for LC_CTYPE of the locale `name`, in its
 // order. Without a LOCPATH (null or empty) the system's archive comes first.

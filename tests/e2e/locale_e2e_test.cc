@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <string>
 
 #include "e2e/address_space_scan.h"
@@ -78,6 +79,16 @@ const HeldLocale kLocales[] = {
      kName, true},
     {"folder named without the modifier", Place::kLocpath, PadCharacterType,
      "en_US.ISO-8859-1@euro", true},
+    {"folder of the name that an alias stands for", Place::kLocpath,
+     [](const std::string& folder) {
+       const std::string aliases = ReadFile("/usr/share/locale/locale.alias").value_or("");
+       if (!std::regex_search(aliases, std::regex("(^|\n)french[ \t]+fr_FR\\.ISO-8859-1\\s"))) {
+         GTEST_SKIP() << "the system's locale.alias has no french for fr_FR.ISO-8859-1";
+       }
+       PadCharacterType(folder);
+       Rename(folder, "fr_FR.ISO-8859-1");
+     },
+     "french", true},
     {"archive", Place::kArchive, Pad, kName, true},
     {"system folder", Place::kSystemFolder, PadCharacterType, kName, true},
     {"not installed", Place::kLocpath, Keep, "de_DE.ISO-8859-1"},

@@ -58,6 +58,21 @@ TEST(CharacterTypeFiles, BeginWithTheArchiveWithoutLocpath) {
   EXPECT_EQ(CharacterTypeFiles("en_US", ""), files);
 }
 
+TEST(AliasTarget, IsTheNameAfterTheAliasOnItsLine) {
+  const char aliases[] =
+      "# comment french de_DE.UTF-8\n"
+      "  #french it_IT.UTF-8\n"
+      "lonely\n"
+      "french\tfr_FR.ISO-8859-1   trailing words\n"
+      "french fr_CA.ISO-8859-1\n";
+  EXPECT_EQ(AliasTarget(aliases, "french"), "fr_FR.ISO-8859-1");
+  EXPECT_EQ(AliasTarget(aliases, "FRENCH"), "fr_FR.ISO-8859-1");
+  EXPECT_EQ(AliasTarget(aliases, "frenc"), std::nullopt);
+  EXPECT_EQ(AliasTarget(aliases, "lonely"), std::nullopt);
+  EXPECT_EQ(AliasTarget(aliases, "#"), std::nullopt);
+  EXPECT_EQ(AliasTarget("", "french"), std::nullopt);
+}
+
 // Whether MappingRunsShort(path) holds in a child process whose address space
 // has room for 1 MiB more than the test's: a sparse file of 64 MiB cannot be
 // mapped there.
