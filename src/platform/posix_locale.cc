@@ -1,10 +1,14 @@
 #include "platform/posix_locale.h"
 
+#include <fcntl.h>
 #include <locale.h>
+#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
+
+#include "platform/posix_locale_files.h"
 
 namespace a2t::platform {
 namespace {
@@ -18,22 +22,34 @@ const char* CharacterTypeLocaleName() {
   return "C";
 }
 
+// The text of glibc's table of locale aliases, empty where it cannot be read.
+std::string LocaleAliases() {
+  std::string text;
+  const int fd = open("/usr/share/locale/locale.alias", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) {
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
 }  // namespace
 
 bool SetCharacterTypeFromEnvironment() {
-  errno = 0;
   if (setlocale(LC_CTYPE, "") != nullptr) return true;
-  if (errno == ENOMEM) return false;
   // glibc reports a locale file that it found but could not map as missing,
-  // as it reports one that is not there. The smallest part of the same
-  // locale tells the two apart: where it loads, the locale is installed, and
-  // its character type failed for want of memory.
-  errno = 0;
-  const locale_t identification =
-      newlocale(LC_IDENTIFICATION_MASK, CharacterTypeLocaleName(), nullptr);
-  if (identification == nullptr) return errno != ENOMEM;
-  freelocale(identification);
-  return false;
+  // as it reports one that is not there, and never tries it again. Where one
+  // of the files that it maps, for the name or for the name that it is an
+  // alias of, cannot be mapped here either, memory ran short; otherwise the
+  // locale is not there or cannot be used.
+  const char* const name = CharacterTypeLocaleName();
+  for (const std::string& file : CharacterTypeFiles(
+           AliasTarget(LocaleAliases(), name).value_or(name), std::getenv("LOCPATH"))) {
+    if (MappingRunsShort(file)) return false;
+  }
+  return true;
 }
 
 }  // namespace a2t::platform

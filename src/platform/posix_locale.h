@@ -5,9 +5,10 @@
 
 namespace a2t::platform {
 
-// Sets LC_CTYPE as the environment names it. A locale that is not installed
-// leaves the C locale; false when the locale is there but memory ran out
-// while it was loaded.
+// Sets LC_CTYPE as the environment names it. A locale that cannot be used,
+// because it is not installed or its character type is missing or damaged,
+// leaves the C locale. False when memory ran out while it was loaded: the
+// C locale is then left too, and the run cannot go on in the locale's set.
 bool SetCharacterTypeFromEnvironment();
 
 }  // namespace a2t::platform

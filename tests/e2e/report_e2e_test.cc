@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/address_space_scan.h"
 #include "e2e/converter_files.h"
 #include "e2e/run_expectations.h"
 #include "e2e/test_locales.h"
@@ -27,56 +28,9 @@
 namespace a2t::testing {
 namespace {
 
-// Runs the program on the bundled sample under every address-space limit
-// from the one at which the system first loads it up to past the one at which
-// the conversion succeeds: each run ends in `dump` or in the out-of-memory
-// report, never by a signal, and never in a dump of other bytes.
-void ScanAddressSpaceLimits(const RunOptions& base, const std::string& dump) {
-  TempDir dir;
-  WriteFile(dir.File(kInput), SampleInput());
-  constexpr std::uint64_t kStep = 8 * 1024;
-  constexpr std::uint64_t kPastFirstSuccess = 64 * kStep;  // limits above it are tried too
-  bool loaded = false;
-  std::optional<std::uint64_t> first_success;
-  int reports = 0;
-  for (std::uint64_t limit = 1024 * 1024;
-       !first_success || limit <= *first_success + kPastFirstSuccess; limit += kStep) {
-    ASSERT_LT(limit, std::uint64_t{256} << 20)
-        << "no limit below 256 MiB let the conversion succeed";
-    SCOPED_TRACE("address-space limit " + std::to_string(limit / 1024) + " KiB");
-    WriteFile(dir.File(kOutput), "earlier dump\r\n");
-    RunOptions options = base;
-    options.address_space_limit = limit;
-    const RunResult r = RunProgram(dir.path(), options);
-    // Below some limit the system's loader gives up before the program runs.
-    if (!loaded && r.status == 127 && r.err.find("Exception") == std::string::npos) continue;
-    loaded = true;
-    ASSERT_EQ(r.signal, 0) << r.err;
-    if (r.status == 0) {
-      ExpectSuccess(r);
-      ASSERT_EQ(ReadFile(dir.File(kOutput)), dump);
-      if (!first_success) first_success = limit;
-      continue;
-    }
-    ++reports;
-    ExpectReport(r, "EOutOfMemory", "Out of memory.");
-    const std::string output = ReadFile(dir.File(kOutput)).value_or("<none>");
-    if (output != "earlier dump\r\n") {
-      EXPECT_EQ(output.size() % 128, 0u);
-      EXPECT_EQ(output, dump.substr(0, output.size()));
-    }
-  }
-  EXPECT_GT(reports, 0) << "no limit was tight enough to fail the run";
-  ::testing::Test::RecordProperty("first_success_kib", std::to_string(*first_success / 1024));
-}
-
-bool ScanCannotRun() { return ProgramIsSanitized() || ProgramRunsWrapped(); }
-constexpr char kScanSkipped[] =
-    "the sanitizer or the wrapper needs more address space than the program";
-
 TEST(ShortOfMemory, EveryRunEndsInTheDumpOrTheReport) {
   if (ScanCannotRun()) GTEST_SKIP() << kScanSkipped;
-  ScanAddressSpaceLimits(RunOptions{}, SampleDump());
+  ScanAddressSpaceLimits(WithLimit(RunOptions{}), SampleDump());
 }
 
 // Loading a locale takes memory, and glibc reports a locale file that it
@@ -93,7 +47,7 @@ TEST(ShortOfMemory, TheLocalesCharacterSetIsNeverSwappedForAnother) {
     ExpectSuccess(RunProgram(dir.path(), *options));
     const std::string dump = ReadFile(dir.File(kOutput)).value();
     ASSERT_NE(dump, SampleDump()) << "the sample's commands are all ASCII";
-    ScanAddressSpaceLimits(*options, dump);
+    ScanAddressSpaceLimits(WithLimit(*options), dump);
   }
 }
 
