@@ -2,7 +2,6 @@
 
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cassert>
@@ -206,21 +205,6 @@ bool LocaleWritesUtf8(const std::string& set) {
   return strcasecmp(set.c_str(), "UTF-8") == 0 || strcasecmp(set.c_str(), "UTF8") == 0;
 }
 
-// Whether the room that loading converter modules takes can be had: a
-// mapping as large as the largest modules with the UTF-16 one beside them.
-// Where it cannot, memory is what kept iconv from loading them.
-bool CanMapModules() {
-  constexpr std::size_t kModulesRoom = std::size_t{4} << 20;
-  void* const room = mmap(nullptr, kModulesRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (room == MAP_FAILED) return errno != ENOMEM;
-  munmap(room, kModulesRoom);
-  return true;
-}
-
-}  // namespace
-
-namespace {
-
 // Whether the four units at in are all below 0x80.
 bool AreAscii4(const char16_t* in) {
   std::uint64_t units;  // in any byte order
@@ -309,13 +293,15 @@ bool PosixCodePage::Open() {
   iconv_ = iconv_open(set.c_str(), "UTF-16LE");
   // glibc says EINVAL both for a set that it has no converter for and for a
   // converter whose modules it could not load, for want of memory among other
-  // reasons. A second try loads what a passing shortage refused.
+  // reasons. A second try loads what a passing shortage refused. A lasting
+  // one needs no test here: the table's first block, larger than any module,
+  // is refused next and ends the run with the report.
   if (iconv_ == kNoIconv) iconv_ = iconv_open(set.c_str(), "UTF-16LE");
   if (iconv_ != kNoIconv) {
     kind_ = Kind::kIconv;
     return lacking_.Open(set.c_str());
   }
-  if (errno == ENOMEM || !CanMapModules()) return false;
+  if (errno == ENOMEM) return false;
   kind_ = Kind::kAsciiOnly;
   return true;
 }
