@@ -155,46 +155,38 @@ TEST(OpenFailure, InADirectoryWithAVeryLongPathIsReportedCut) {
 }
 
 // Started in a directory that has since been deleted, the program cannot ask
-// the system for its current directory's path; the report names the path
-// that the directory had.
-TEST(OpenFailure, InADeletedDirectoryNamesThePathThatItHad) {
+// the system for its current directory's path: the report names the path
+// that the directory had, as /proc still gives it, and with neither that path
+// nor /proc to ask, the input as the program opened it.
+TEST(OpenFailure, InADeletedDirectoryNamesThePathThatItHadOrTheBareFile) {
   if (ProgramIsSanitized() || ProgramRunsWrapped()) {
     GTEST_SKIP() << "the sanitizer or the wrapper reads /proc itself";
   }
-  TempDir dir;
-  const std::string gone = dir.File("gone");
-  ASSERT_TRUE(std::filesystem::create_directory(gone));
-  RunOptions options;
-  options.program = "/bin/sh";
-  options.args = {"-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\"", gone, ConverterPath()};
-  ExpectReport(RunProgram(dir.path(), options), "EFOpenError",
-               "Cannot open file \"" + FullPathName(gone + "/" + kInput) + "\". " +
-                   SystemErrorText(SystemError::kFileNotFound) + ".");
-}
-
-// With neither the directory's path nor /proc to ask, the report names the
-// input as the program opened it.
-TEST(OpenFailure, InADeletedDirectoryWithoutProcNamesTheBareFile) {
-  if (ProgramIsSanitized() || ProgramRunsWrapped()) {
-    GTEST_SKIP() << "the sanitizer or the wrapper reads /proc itself";
+  struct Case {
+    const char* name;
+    bool with_proc;
+  };
+  for (const Case& c : {Case{"with /proc", true}, Case{"without /proc", false}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string gone = dir.File("gone");
+    ASSERT_TRUE(std::filesystem::create_directory(gone));
+    const std::string script = "cd \"$1\" && rmdir \"$1\" && exec \"$0\"";
+    RunOptions options;
+    options.program = "/bin/sh";
+    options.args = {"-c", script, ConverterPath(), gone};
+    if (!c.with_proc) {  // in a mount namespace of its own, so that /proc can go
+      options.program = "/usr/bin/unshare";
+      options.args = {"-m", "--", "/bin/sh", "-c", "umount -l /proc && " + script, ConverterPath(),
+                      gone};
+    }
+    const RunResult r = RunProgram(dir.path(), options);
+    if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
+    const std::string input = c.with_proc ? FullPathName(gone + "/" + kInput) : kInput;
+    ExpectReport(
+        r, "EFOpenError",
+        "Cannot open file \"" + input + "\". " + SystemErrorText(SystemError::kFileNotFound) + ".");
   }
-  TempDir dir;
-  const std::string gone = dir.File("gone");
-  ASSERT_TRUE(std::filesystem::create_directory(gone));
-  RunOptions options;
-  options.program = "/usr/bin/unshare";
-  options.args = {"-m",
-                  "--",
-                  "/bin/sh",
-                  "-c",
-                  "umount -l /proc && cd \"$1\" && rmdir \"$1\" && exec \"$0\"",
-                  ConverterPath(),
-                  gone};
-  const RunResult r = RunProgram(dir.path(), options);
-  if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
-  ExpectReport(r, "EFOpenError",
-               std::string("Cannot open file \"") + kInput + "\". " +
-                   SystemErrorText(SystemError::kFileNotFound) + ".");
 }
 
 // The report names the program's own file, without its directory, however
