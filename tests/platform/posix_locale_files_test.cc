@@ -153,9 +153,8 @@ void Append(std::vector<unsigned char>& bytes, std::string_view text) {
   bytes.push_back('\0');
 }
 
-// glibc 2.36's LC_CTYPE holds 86 strings; the 15th names the codeset.
+// glibc 2.36's LC_CTYPE holds 86 strings.
 constexpr std::uint32_t kStrings = 86;
-constexpr std::uint32_t kCodeset = 14;
 
 // A small LC_CTYPE of glibc's form whose codeset is `codeset`: its magic
 // number, the number of strings, their offsets, all at the codeset's name,
