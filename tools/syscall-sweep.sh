@@ -78,8 +78,8 @@ left_out_reason() {  # CALL
 }
 
 # The outcomes that are right for ERRNO on CALL of CLASS, into the array
-# outcomes: "clean" (the clean run's dump), "c-locale" (the C locale's UTF-8
-# dump), "ascii" (the dump with every non-ASCII character as ?), or
+# outcomes: "clean" (the clean run's dump), "ascii" (the dump with every
+# non-ASCII character as ?), or
 # "report|KIND|MESSAGE" (with the files as the occurrence's place allows).
 accepted_outcomes() {  # DIR CLASS CALL ERRNO
   local input="$1/cwd/actionname-e.dat" class=$2 call=$3 error=$4
@@ -118,11 +118,14 @@ accepted_outcomes() {  # DIR CLASS CALL ERRNO
       esac ;;
     ctype)
       outcomes+=(clean)
-      # The locale is not there. An archive or a category file that cannot
-      # be opened, stat'ed or mapped for any reason but a lack of memory is a
-      # locale that cannot be used, and such a locale leaves the C locale,
-      # as one that is not installed does. glibc ignores the close.
-      [[ $error != ENOMEM && $call != close ]] && outcomes+=(c-locale)
+      # Each locale file here is sound, and each failure is injected once:
+      # glibc, which never tries a file again once its load failed, loses
+      # the locale, and the file is whole again when the program looks at it
+      # (as it is after a lack of memory that has passed), so the run ends in
+      # the report, whatever the error. A file that cannot be used for good
+      # leaves the C locale: the end-to-end tests try each such file. glibc
+      # ignores the close.
+      [[ $error != ENOMEM && $call != close ]] && outcomes+=("report|EOutOfMemory|Out of memory")
       ;;
     # The messages only word an open failure, English in every locale here;
     # the name en_US is no alias; a mapping that malloc cannot get it takes
@@ -391,7 +394,6 @@ outcome_matches() {  # DIR OUTCOME LOCALE PLACE
   read -r utf8 <"$work/$locale/utf8"
   case $outcome in
     clean) dump_of_status_0 "$dir" "$work/$locale/clean.txt" ;;
-    c-locale) [[ $utf8 == 0 ]] && dump_of_status_0 "$dir" "$work/c-locale.txt" ;;
     ascii) [[ $utf8 == 0 ]] && dump_of_status_0 "$dir" "$work/ascii.txt" ;;
     report*)
       local kind message
@@ -453,7 +455,6 @@ outcome_words() {  # OUTCOME
   local kind message
   case $1 in
     clean) echo "the clean dump" ;;
-    c-locale) echo "the C locale's dump" ;;
     ascii) echo "the ASCII-only dump" ;;
     report*)
       IFS='|' read -r _ kind message <<<"$1"

@@ -40,16 +40,10 @@ std::string LocaleAliases() {
 bool SetCharacterTypeFromEnvironment() {
   if (setlocale(LC_CTYPE, "") != nullptr) return true;
   // glibc reports a locale file that it found but could not map as missing,
-  // as it reports one that is not there, and never tries it again. Where one
-  // of the files that it maps, for the name or for the name that it is an
-  // alias of, cannot be mapped here either, memory ran short; otherwise the
-  // locale is not there or cannot be used.
+  // as it reports one that is not there, and never tries it again.
   const char* const name = CharacterTypeLocaleName();
-  for (const std::string& file : CharacterTypeFiles(
-           AliasTarget(LocaleAliases(), name).value_or(name), std::getenv("LOCPATH"))) {
-    if (MappingRunsShort(file)) return false;
-  }
-  return true;
+  const std::string target = AliasTarget(LocaleAliases(), name).value_or(name);
+  return !CharacterTypeRanShort(name, target, std::getenv("LOCPATH"));
 }
 
 }  // namespace a2t::platform

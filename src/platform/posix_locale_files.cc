@@ -1,12 +1,17 @@
 #include "platform/posix_locale_files.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 namespace a2t::platform {
 namespace {
@@ -14,6 +19,22 @@ namespace {
 constexpr char kSystemFolder[] = "/usr/lib/locale";
 constexpr char kArchive[] = "/usr/lib/locale/locale-archive";
 constexpr std::string_view kBlanks = " \t\v\f\r";
+
+// glibc's LC_CTYPE file: a magic number, the number of strings, their
+// offsets from the file's start; the codeset's name is one of them.
+constexpr std::uint32_t kCharacterTypeMagic = 0x20090720;
+constexpr std::uint32_t kCharacterTypeStrings = _NL_NUM_LC_CTYPE & 0xffff;
+constexpr std::uint32_t kCodesetString = CODESET & 0xffff;
+
+// glibc's locale archive: a header of 32-bit words (magic number first),
+// whose name table is an array of entries of three words (a hash, the
+// name's offset, 0 for an empty entry, and the locale's record's offset).
+// A record is a reference count, then an (offset, length) pair for each
+// category, in the order of their numbers.
+constexpr std::uint32_t kArchiveMagic = 0xde020109;
+constexpr std::size_t kNameTableOffsetWord = 2;
+constexpr std::size_t kNameTableEntriesWord = 4;
+constexpr std::size_t kNameTableEntryBytes = 12;
 
 // The parts of a locale name that glibc's search keeps or drops, as the bits
 // of its search order.
@@ -30,13 +51,36 @@ std::string NormalizedCodeset(std::string_view codeset) {
   return out.find_first_not_of("0123456789") == std::string::npos ? "iso" + out : out;
 }
 
-// name split as language[_territory][.codeset][@modifier], then built again
-// from every set of the parts that it has, the sets taken as numbers from
-// the highest down; the codeset comes as written or normalized, never both.
-// A name without a language is taken whole.
-std::vector<std::string> NameVariants(std::string_view name) {
+// The 32-bit word at `offset` in `bytes`, or nullopt where it runs past them.
+std::optional<std::uint32_t> WordAt(std::span<const unsigned char> bytes, std::size_t offset) {
+  if (offset > bytes.size() || bytes.size() - offset < sizeof(std::uint32_t)) return std::nullopt;
+  std::uint32_t word;
+  std::memcpy(&word, bytes.data() + offset, sizeof word);
+  return word;
+}
+
+// The NUL-terminated string at `offset` in `bytes`, or nullopt where it runs
+// past them.
+std::optional<std::string_view> StringAt(std::span<const unsigned char> bytes, std::size_t offset) {
+  if (offset >= bytes.size()) return std::nullopt;
+  const auto* const begin = reinterpret_cast<const char*>(bytes.data() + offset);
+  const void* const end = std::memchr(begin, '\0', bytes.size() - offset);
+  if (end == nullptr) return std::nullopt;
+  return std::string_view(begin, static_cast<const char*>(end) - begin);
+}
+
+// A locale name, split as language[_territory][.codeset][@modifier]; a name
+// without a language is all language.
+struct NameParts {
+  std::string_view language;
+  std::string_view territory;
+  std::string_view codeset;
+  std::string_view modifier;
+};
+
+NameParts Split(std::string_view name) {
   const std::size_t language_end = std::min(name.find_first_of("_.@"), name.size());
-  if (language_end == 0) return {std::string(name)};
+  if (language_end == 0) return {name, {}, {}, {}};
   std::string_view rest = name.substr(language_end);
   const auto take = [&rest](char separator, const char* ends) {
     if (rest.empty() || rest.front() != separator) return std::string_view();
@@ -45,27 +89,53 @@ std::vector<std::string> NameVariants(std::string_view name) {
     rest.remove_prefix(end);
     return part;
   };
+  const std::string_view language = name.substr(0, language_end);
   const std::string_view territory = take('_', ".@");
   const std::string_view codeset = take('.', "@");
-  const std::string_view modifier = take('@', "");
-  const std::string normalized = NormalizedCodeset(codeset);
+  return {language, territory, codeset, take('@', "")};
+}
+
+// The name built again from the parts that `kept` keeps.
+std::string Join(const NameParts& name, std::string_view normalized, unsigned kept) {
+  std::string joined(name.language);
+  if ((kept & kTerritory) != 0) (joined += '_') += name.territory;
+  if ((kept & kCodeset) != 0) (joined += '.') += name.codeset;
+  if ((kept & kNormalizedCodeset) != 0) (joined += '.') += normalized;
+  if ((kept & kModifier) != 0) (joined += '@') += name.modifier;
+  return joined;
+}
+
+// The name built again from every set of the parts that it has, the sets
+// taken as numbers from the highest down; the codeset comes as written or
+// normalized, never both.
+std::vector<std::string> NameVariants(std::string_view name) {
+  const NameParts split = Split(name);
+  const std::string normalized = NormalizedCodeset(split.codeset);
   unsigned parts = 0;
-  if (!territory.empty()) parts |= kTerritory;
-  if (!codeset.empty()) parts |= normalized == codeset ? kCodeset : kCodeset | kNormalizedCodeset;
-  if (!modifier.empty()) parts |= kModifier;
+  if (!split.territory.empty()) parts |= kTerritory;
+  if (!split.codeset.empty()) {
+    parts |= normalized == split.codeset ? kCodeset : kCodeset | kNormalizedCodeset;
+  }
+  if (!split.modifier.empty()) parts |= kModifier;
   std::vector<std::string> variants;
   for (unsigned kept = parts + 1; kept-- > 0;) {
     if ((kept & ~parts) != 0 || ((kept & kCodeset) != 0 && (kept & kNormalizedCodeset) != 0)) {
       continue;
     }
-    std::string variant(name.substr(0, language_end));
-    if ((kept & kTerritory) != 0) (variant += '_') += territory;
-    if ((kept & kCodeset) != 0) (variant += '.') += codeset;
-    if ((kept & kNormalizedCodeset) != 0) (variant += '.') += normalized;
-    if ((kept & kModifier) != 0) (variant += '@') += modifier;
-    variants.push_back(std::move(variant));
+    variants.push_back(Join(split, normalized, kept));
   }
   return variants;
+}
+
+// The name under which the archive holds the locale `name`: its codeset, if
+// any, normalized.
+std::string ArchiveName(std::string_view name) {
+  const NameParts split = Split(name);
+  if (split.codeset.empty()) return std::string(name);
+  unsigned kept = kNormalizedCodeset;
+  if (!split.territory.empty()) kept |= kTerritory;
+  if (!split.modifier.empty()) kept |= kModifier;
+  return Join(split, NormalizedCodeset(split.codeset), kept);
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -113,25 +183,86 @@ std::vector<std::string> CharacterTypeFiles(std::string_view name, const char* l
   return files;
 }
 
-bool MappingRunsShort(const std::string& path) {
+bool SoundCharacterType(std::span<const unsigned char> file, std::string_view codeset) {
+  const std::optional<std::uint32_t> strings = WordAt(file, sizeof(std::uint32_t));
+  if (WordAt(file, 0) != kCharacterTypeMagic || !strings || *strings < kCharacterTypeStrings) {
+    return false;
+  }
+  const auto offset_of = [&](std::uint32_t string) {
+    return WordAt(file, (2 + std::size_t{string}) * sizeof(std::uint32_t));
+  };
+  for (std::uint32_t string = 0; string < *strings; ++string) {
+    const std::optional<std::uint32_t> offset = offset_of(string);
+    if (!offset || *offset > file.size()) return false;
+  }
+  const std::optional<std::string_view> name = StringAt(file, *offset_of(kCodesetString));
+  return name && (codeset.empty() || NormalizedCodeset(*name) == NormalizedCodeset(codeset));
+}
+
+std::span<const unsigned char> ArchivedCharacterType(std::span<const unsigned char> archive,
+                                                     std::string_view name) {
+  constexpr std::size_t kWord = sizeof(std::uint32_t);
+  const std::optional<std::uint32_t> table = WordAt(archive, kNameTableOffsetWord * kWord);
+  const std::optional<std::uint32_t> entries = WordAt(archive, kNameTableEntriesWord * kWord);
+  if (WordAt(archive, 0) != kArchiveMagic || !table || !entries) return {};
+  const std::string wanted = ArchiveName(name);
+  for (std::uint32_t entry = 0; entry < *entries; ++entry) {
+    const std::size_t at = *table + std::size_t{entry} * kNameTableEntryBytes;
+    const std::optional<std::uint32_t> name_offset = WordAt(archive, at + kWord);
+    const std::optional<std::uint32_t> record = WordAt(archive, at + 2 * kWord);
+    if (!name_offset || !record) return {};
+    if (*name_offset == 0 || StringAt(archive, *name_offset) != wanted) continue;
+    const std::size_t pair = *record + kWord + 2 * kWord * LC_CTYPE;
+    const std::optional<std::uint32_t> offset = WordAt(archive, pair);
+    const std::optional<std::uint32_t> length = WordAt(archive, pair + kWord);
+    if (!offset || !length || *offset > archive.size() || *length > archive.size() - *offset) {
+      return {};
+    }
+    return archive.subspan(*offset, *length);
+  }
+  return {};
+}
+
+Mapped MapLocaleFile(const std::string& path,
+                     const std::function<bool(std::span<const unsigned char>)>& sound) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return Mapped::kNothing;
   struct stat st;
   const bool examined = fstat(fd, &st) == 0;
-  bool runs_short = false;
+  Mapped mapped = Mapped::kNothing;
   if (examined && S_ISDIR(st.st_mode)) {
-    runs_short = MappingRunsShort(path + "/SYS_LC_CTYPE");
+    mapped = MapLocaleFile(path + "/SYS_LC_CTYPE", sound);
   } else if (examined) {
     const auto size = static_cast<std::size_t>(st.st_size);
     void* const mapping = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (mapping == MAP_FAILED) {
-      runs_short = errno == ENOMEM;
+      mapped = errno == ENOMEM ? Mapped::kShortOfMemory : Mapped::kNothing;
     } else {
+      mapped = sound({static_cast<const unsigned char*>(mapping), size}) ? Mapped::kSound
+                                                                         : Mapped::kUnsound;
       munmap(mapping, size);
     }
   }
   close(fd);
-  return runs_short;
+  return mapped;
+}
+
+bool CharacterTypeRanShort(std::string_view name, std::string_view target, const char* locpath) {
+  const auto sound_in_archive = [&](std::span<const unsigned char> archive) {
+    return std::ranges::any_of(
+        std::initializer_list<std::string_view>{name, target}, [&](std::string_view held) {
+          return SoundCharacterType(ArchivedCharacterType(archive, held), Split(held).codeset);
+        });
+  };
+  const auto sound_file = [&](std::span<const unsigned char> file) {
+    return SoundCharacterType(file, Split(target).codeset);
+  };
+  for (const std::string& file : CharacterTypeFiles(target, locpath)) {
+    const Mapped mapped =
+        file == kArchive ? MapLocaleFile(file, sound_in_archive) : MapLocaleFile(file, sound_file);
+    if (mapped == Mapped::kShortOfMemory || mapped == Mapped::kSound) return true;
+  }
+  return false;
 }
 
 }  // namespace a2t::platform

@@ -1,11 +1,13 @@
 // The files that glibc maps to load a locale's character type, and whether
-// the same mappings can be had: glibc takes a file that it found but could
-// not map for one that is not there, so only another mapping tells the two
-// apart.
+// its failure to load them was a lack of memory: glibc takes a file that it
+// found but could not map for one that is not there, and never tries it
+// again, so only our own look at the same files tells the two apart.
 #ifndef ACTIONNAME2TXT_PLATFORM_POSIX_LOCALE_FILES_H_
 #define ACTIONNAME2TXT_PLATFORM_POSIX_LOCALE_FILES_H_
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +28,35 @@ std::optional<std::string> AliasTarget(std::string_view aliases, std::string_vie
 // system's folder.
 std::vector<std::string> CharacterTypeFiles(std::string_view name, const char* locpath);
 
-// Whether mapping the file at `path` whole, as glibc maps a locale file,
-// fails for want of memory (ENOMEM). Where `path` is a folder, the
-// SYS_LC_CTYPE in it stands for it, as in glibc. A file that cannot be
-// opened, or mapped for another reason, asks for no memory.
-bool MappingRunsShort(const std::string& path);
+// Whether `file` is a sound LC_CTYPE, as glibc checks one, for a locale
+// whose name carries `codeset` (empty: none): its magic number, its strings
+// all inside it, and its character set named as `codeset` once normalized.
+bool SoundCharacterType(std::span<const unsigned char> file, std::string_view codeset);
+
+// The bytes of the LC_CTYPE that the locale archive `archive` holds for the
+// locale `name`, looked up as glibc looks it up there (the codeset
+// normalized), or nothing where the archive holds no such locale or is
+// damaged.
+std::span<const unsigned char> ArchivedCharacterType(std::span<const unsigned char> archive,
+                                                     std::string_view name);
+
+// What mapping a locale file whole, as glibc maps one, showed.
+enum class Mapped { kNothing, kShortOfMemory, kUnsound, kSound };
+
+// Maps the file at `path` whole and tells whether that failed for want of
+// memory (ENOMEM), else whether `sound` holds for its bytes. Where `path` is
+// a folder, the SYS_LC_CTYPE in it stands for it, as in glibc. A file that
+// cannot be opened or mapped for another reason is kNothing.
+Mapped MapLocaleFile(const std::string& path,
+                     const std::function<bool(std::span<const unsigned char>)>& sound);
+
+// Whether glibc, which failed to load the character type of the locale
+// `name` (the name that the environment gives; `target`, the name that it is
+// an alias of, or `name` itself), failed for want of memory: a mapping of
+// its files fails so here too, or one of them is sound, so that only memory
+// can have failed it. A locale that is not there or damaged is no lack of
+// memory.
+bool CharacterTypeRanShort(std::string_view name, std::string_view target, const char* locpath);
 
 }  // namespace a2t::platform
 

@@ -168,6 +168,17 @@ class Locale : public ::testing::TestWithParam<HeldLocale> {
 
   const std::string& Dump() const { return GetParam().usable ? kLatin1Dump : kUtf8Dump; }
 
+  // The file that holds the locale's character type, as the program sees it.
+  std::string HeldFile() const {
+    switch (GetParam().place) {
+      case Place::kArchive: return "/usr/lib/locale/locale-archive";
+      case Place::kSystemFolder: return std::string("/usr/lib/locale/") + kName + "/LC_CTYPE";
+      case Place::kLocpath: break;
+    }
+    // The case may have renamed the locale's folder, the only one there.
+    return fs::directory_iterator(locpath_.path())->path().string() + "/LC_CTYPE";
+  }
+
  private:
   TempDir locpath_;
   PrivateSystemLocales system_;
@@ -183,6 +194,34 @@ TEST_P(Locale, GivesTheDumpInItsSetOrElseInTheCLocale) {
 TEST_P(Locale, GivesTheSameDumpOrTheReportUnderEveryAddressSpaceLimit) {
   if (ScanCannotRun()) GTEST_SKIP() << kScanSkipped;
   ScanAddressSpaceLimits(WithLimit(Options()), Dump(), CafeInput());
+}
+
+// The kernel refuses the first mapping of the file that holds the character
+// type for want of memory, and has room again when the program looks: glibc
+// never tries that file again, so a usable locale cannot be had, and the run
+// ends in the report, not in a dump in another character set. A locale that
+// cannot be used still leaves the C locale.
+TEST_P(Locale, EndsInTheReportWhereItsFileCouldNotBeMappedOnce) {
+  if (ProgramRunsWrapped()) GTEST_SKIP() << "strace would trace the wrapper";
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  WriteFile(dir.File(kInput), CafeInput());
+  RunOptions options = Options();
+  options.program = "/usr/bin/strace";
+  options.args = {
+      "-f",           "-qq", "-o",         "/dev/null", "-P",
+      HeldFile(),     "-e",  "trace=mmap", "-e",        "inject=mmap:error=ENOMEM:when=1",
+      ConverterPath()};
+  // LeakSanitizer cannot run under a tracer.
+  if (ProgramIsSanitized()) options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const RunResult r = RunProgram(dir.path(), options);
+  if (GetParam().usable) {
+    ExpectReport(r, "EOutOfMemory", "Out of memory.");
+    EXPECT_FALSE(ReadFile(dir.File(kOutput)));
+  } else {
+    ExpectSuccess(r);
+    EXPECT_EQ(ReadFile(dir.File(kOutput)), kUtf8Dump);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, Locale, ::testing::ValuesIn(kLocales), CaseName());
