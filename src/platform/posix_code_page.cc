@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/utf16.h"
+
 namespace a2t::platform {
 namespace {
 
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
-
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // The code units of the character at [at, end): 2 for a surrogate pair,
 // else 1. Where a character stands as "?", so does a whole pair.
@@ -72,6 +71,10 @@ class IconvOutput {
     iconv(cd, nullptr, nullptr, &dst, &dst_left);
     used_ = static_cast<std::size_t>(dst - out_.data());
   }
+
+  // More room than any set needs: a call that ran out of room with all of it
+  // makes progress in the next.
+  void Grow() { out_.resize(2 * out_.size()); }
 
   void PutAsciiQuestionMark() {
     Reserve(1);
@@ -175,9 +178,11 @@ void ConvertPiece(iconv_t cd, char16_t* unit, char16_t* end, std::size_t* chunk,
       *chunk = std::min(2 * *chunk, kMaxChunkUnits);
       continue;
     }
-    // Out of room, were a set to write more than its bound: the next call
-    // has room again.
-    if (error == E2BIG) continue;
+    // Out of room, were a set to write more than its bound.
+    if (error == E2BIG) {
+      output.Grow();
+      continue;
+    }
     assert(unit != stop);
     *chunk = kFirstChunkUnits;
     if (*unit == kQuestionMark) {

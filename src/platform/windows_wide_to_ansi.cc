@@ -4,11 +4,10 @@
 #include <cassert>
 #include <climits>
 
+#include "util/utf16.h"
+
 namespace a2t::platform {
 namespace {
-
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // The end of the piece that starts at `at`: units code units on, or one
 // more where that would part a surrogate pair; end at the latest.
