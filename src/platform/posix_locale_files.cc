@@ -35,6 +35,7 @@ constexpr std::uint32_t kArchiveMagic = 0xde020109;
 constexpr std::size_t kNameTableOffsetWord = 2;
 constexpr std::size_t kNameTableEntriesWord = 4;
 constexpr std::size_t kNameTableEntryBytes = 12;
+constexpr int kArchiveCategories = LC_IDENTIFICATION + 1;
 
 // The parts of a locale name that glibc's search keeps or drops, as the bits
 // of its search order.
@@ -144,6 +145,17 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
                     [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+// Whether glibc refuses the name before it looks for any file: too long, a
+// "/" in it (a path, which is not looked up in the folders), or a "." that
+// names no codeset, which no file's codeset matches.
+bool RefusedName(std::string_view name) {
+  const NameParts split = Split(name);
+  const std::size_t dot = name.find('.');
+  const bool empty_codeset = dot != std::string_view::npos && dot < name.find('@') &&
+                             split.codeset.empty() && split.language.size() < name.size();
+  return name.size() > 255 || name.find('/') != std::string_view::npos || empty_codeset;
+}
+
 }  // namespace
 
 std::optional<std::string> AliasTarget(std::string_view aliases, std::string_view name) {
@@ -191,7 +203,12 @@ bool SoundCharacterType(std::span<const unsigned char> file, std::string_view co
   const auto offset_of = [&](std::uint32_t string) {
     return WordAt(file, (2 + std::size_t{string}) * sizeof(std::uint32_t));
   };
-  for (std::uint32_t string = 0; string < *strings; ++string) {
+  // The strings that glibc takes: a huge count in a sparse file is not
+  // walked to its end.
+  if (std::size_t{*strings} > (file.size() - 2 * sizeof(std::uint32_t)) / sizeof(std::uint32_t)) {
+    return false;
+  }
+  for (std::uint32_t string = 0; string < kCharacterTypeStrings; ++string) {
     const std::optional<std::uint32_t> offset = offset_of(string);
     if (!offset || *offset > file.size()) return false;
   }
@@ -205,6 +222,12 @@ std::span<const unsigned char> ArchivedCharacterType(std::span<const unsigned ch
   const std::optional<std::uint32_t> table = WordAt(archive, kNameTableOffsetWord * kWord);
   const std::optional<std::uint32_t> entries = WordAt(archive, kNameTableEntriesWord * kWord);
   if (WordAt(archive, 0) != kArchiveMagic || !table || !entries) return {};
+  // glibc looks names up in the table by their hash, so the whole table
+  // must lie in the file.
+  if (*table > archive.size() ||
+      std::size_t{*entries} > (archive.size() - *table) / kNameTableEntryBytes) {
+    return {};
+  }
   const std::string wanted = ArchiveName(name);
   for (std::uint32_t entry = 0; entry < *entries; ++entry) {
     const std::size_t at = *table + std::size_t{entry} * kNameTableEntryBytes;
@@ -212,13 +235,19 @@ std::span<const unsigned char> ArchivedCharacterType(std::span<const unsigned ch
     const std::optional<std::uint32_t> record = WordAt(archive, at + 2 * kWord);
     if (!name_offset || !record) return {};
     if (*name_offset == 0 || StringAt(archive, *name_offset) != wanted) continue;
-    const std::size_t pair = *record + kWord + 2 * kWord * LC_CTYPE;
-    const std::optional<std::uint32_t> offset = WordAt(archive, pair);
-    const std::optional<std::uint32_t> length = WordAt(archive, pair + kWord);
-    if (!offset || !length || *offset > archive.size() || *length > archive.size() - *offset) {
-      return {};
+    // glibc takes every category of the record, so each must lie in the
+    // file; the character type's is the one returned.
+    std::span<const unsigned char> character_type;
+    for (int category = 0; category < kArchiveCategories; ++category) {
+      const std::size_t pair = *record + kWord + 2 * kWord * static_cast<std::size_t>(category);
+      const std::optional<std::uint32_t> offset = WordAt(archive, pair);
+      const std::optional<std::uint32_t> length = WordAt(archive, pair + kWord);
+      if (!offset || !length || *offset > archive.size() || *length > archive.size() - *offset) {
+        return {};
+      }
+      if (category == LC_CTYPE) character_type = archive.subspan(*offset, *length);
     }
-    return archive.subspan(*offset, *length);
+    return character_type;
   }
   return {};
 }
@@ -248,6 +277,7 @@ Mapped MapLocaleFile(const std::string& path,
 }
 
 bool CharacterTypeRanShort(std::string_view name, std::string_view target, const char* locpath) {
+  if (RefusedName(name) || RefusedName(target)) return false;
   const auto sound_in_archive = [&](std::span<const unsigned char> archive) {
     return std::ranges::any_of(
         std::initializer_list<std::string_view>{name, target}, [&](std::string_view held) {

@@ -277,6 +277,48 @@ TEST(ArchivedCharacterType, IsNothingWhereTheArchiveIsCutOrPointsPastItsEnd) {
       << "character type's offset";
   EXPECT_TRUE(ArchivedCharacterType(set_word(utf8_pair + 4, many), "xx.utf8@mod").empty())
       << "character type's length";
+  EXPECT_TRUE(ArchivedCharacterType(set_word(utf8_pair + 8, many), "xx.utf8@mod").empty())
+      << "another category's offset";
+  EXPECT_TRUE(ArchivedCharacterType(set_word(16, many), "xx.utf8@mod").empty())
+      << "a name table past the end";
+}
+
+TEST(SoundCharacterType, IsNotWhereItsCountOfStringsPassesTheFile) {
+  std::vector<unsigned char> file = CharacterTypeBytes("ISO-8859-1");
+  file.resize(1 << 20);  // zeros after the codeset's name
+  const auto with_count = [&](std::size_t strings) {
+    std::vector<unsigned char> changed = file;
+    const auto count = static_cast<std::uint32_t>(strings);
+    std::memcpy(&changed[4], &count, 4);
+    return changed;
+  };
+  const std::size_t fits = (file.size() - 8) / 4;
+  EXPECT_TRUE(SoundCharacterType(with_count(fits), "ISO-8859-1"));
+  EXPECT_FALSE(SoundCharacterType(with_count(fits + 1), "ISO-8859-1"));
+}
+
+// A sound LC_CTYPE in a folder: a failed load of it is a lack of memory,
+// unless glibc refuses the name before it looks for the file.
+TEST(CharacterTypeRanShort, NotWhereGlibcRefusesTheName) {
+  testing::TempDir dir;
+  const std::vector<unsigned char> bytes = CharacterTypeBytes("ISO-8859-1");
+  for (const char* folder : {"xx_YY.ISO-8859-1", "xx_YY"}) {
+    std::filesystem::create_directories(dir.File(folder));
+    testing::WriteFile(dir.File(folder) + "/LC_CTYPE", std::string(bytes.begin(), bytes.end()));
+  }
+  const char* const locpath = dir.path().c_str();
+  const auto ran_short = [&](const std::string& name) {
+    return CharacterTypeRanShort(name, name, locpath);
+  };
+  EXPECT_TRUE(ran_short("xx_YY.ISO-8859-1"));
+  EXPECT_TRUE(ran_short("xx_YY"));
+  EXPECT_FALSE(ran_short("xx_YY.")) << "a dot without a codeset";
+  EXPECT_FALSE(ran_short("xx_YY.@mod")) << "a dot without a codeset";
+  EXPECT_FALSE(ran_short("../" + std::filesystem::path(dir.path()).filename().string() +
+                         "/xx_YY.ISO-8859-1"))
+      << "a path";
+  EXPECT_FALSE(ran_short("xx_YY.ISO-8859-1@" + std::string(250, 'm'))) << "over 255 characters";
+  EXPECT_TRUE(ran_short("xx_YY.ISO-8859-1@" + std::string(200, 'm'))) << "within 255";
 }
 
 }  // namespace
