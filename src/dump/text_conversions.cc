@@ -2,33 +2,10 @@
 
 #include <bit>
 #include <cstring>
-#include <type_traits>
 
 #include "failure/failure.h"
 
 namespace a2t {
-namespace {
-
-template <class Unit>
-bool IsBlank(Unit u) {
-  using Unsigned = std::make_unsigned_t<Unit>;
-  return static_cast<Unsigned>(u) <= 0x20;
-}
-
-template <class Unit>
-std::basic_string_view<Unit> Trim(std::basic_string_view<Unit> text) {
-  std::size_t first = 0;
-  while (first < text.size() && IsBlank(text[first])) ++first;
-  std::size_t last = text.size();
-  while (last > first && IsBlank(text[last - 1])) --last;
-  return {text.data() + first, last - first};
-}
-
-}  // namespace
-
-std::string_view TrimBlanks(std::string_view text) { return Trim(text); }
-std::u16string_view TrimBlanks(std::u16string_view text) { return Trim(text); }
-
 char* WriteDecimalText(std::int32_t value, char* out) {
   // The magnitude as unsigned, so that -2147483648 needs no special case.
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/env.h"
 
@@ -39,9 +40,19 @@ class ShortText {
 
 // Blanks are the values 0x00 to 0x20 (as unsigned), nothing else. Both
 // return the part of text between its first and last non-blank, or an empty
-// view when there is none.
-std::string_view TrimBlanks(std::string_view text);
-std::u16string_view TrimBlanks(std::u16string_view text);
+// view when there is none. Inline: the dump trims four fields a line, most
+// of them with no blank to drop.
+template <class Unit>
+std::basic_string_view<Unit> TrimBlankUnits(std::basic_string_view<Unit> text) {
+  const auto is_blank = [](Unit u) { return static_cast<std::make_unsigned_t<Unit>>(u) <= 0x20; };
+  std::size_t first = 0;
+  while (first < text.size() && is_blank(text[first])) ++first;
+  std::size_t last = text.size();
+  while (last > first && is_blank(text[last - 1])) --last;
+  return {text.data() + first, last - first};
+}
+inline std::string_view TrimBlanks(std::string_view text) { return TrimBlankUnits(text); }
+inline std::u16string_view TrimBlanks(std::u16string_view text) { return TrimBlankUnits(text); }
 
 // ASCII decimal text, a hyphen-minus before a negative value; the same for
 // every locale. -2147483648 has 11 characters.

@@ -9,6 +9,7 @@
 #include "dump/labels.h"
 #include "dump/text_conversions.h"
 #include "dump/text_file.h"
+#include "util/ascii_units.h"
 #include "util/copy_bytes.h"
 
 namespace a2t {
@@ -55,7 +56,8 @@ static_assert(kBeforeCommandBytes <= TextFile::kRoom && kAfterCommandBytes <= Te
 
 class LineWriter {
  public:
-  LineWriter(platform::Env& env, TextFile& out) : env_(env), out_(out) {}
+  LineWriter(platform::Env& env, TextFile& out)
+      : env_(env), out_(out), ascii_is_itself_(AsciiIsItself()) {}
 
   // The line's ten items in order, a tab before each but the first, made in
   // the file's buffer. The text before the command reaches the file, as far
@@ -73,16 +75,7 @@ class LineWriter {
     at = PutCodes(at, e.Category2);
     at = Put(at, "}\tcmd=[");
     out_.CheckedWriteMade(at);
-    const std::string_view cmd = Command(e.Cmd);
-    at = out_.Room();
-    // A command too long to share the room with the rest of the line is
-    // written on its own.
-    if (cmd.size() <= TextFile::kRoom - kAfterCommandBytes) {
-      at = Put(at, cmd);
-    } else {
-      out_.CheckedWrite(cmd);
-      at = out_.Room();
-    }
+    at = PutCommand(TrimBlanks(e.Cmd.Filled()));
     at = Put(at, "]\ticon=[");
     at = Put(at, TrimBlanks(View(e.Icon)));
     at = Put(at, "]\tname=[");
@@ -94,16 +87,44 @@ class LineWriter {
   }
 
  private:
-  // Past Cmd.filled the command is zeros that nothing wrote, all blanks:
-  // trimming the filled part gives the same text without reading them.
-  std::string_view Command(const WideText& cmd) {
-    WideToAnsi(env_, TrimBlanks(cmd.Filled()), converted_);
-    return converted_;
+  // The command goes into the room after the line's first part, and returns
+  // where the rest of the line goes. Past Cmd.filled the command is zeros
+  // that nothing wrote, all blanks: trimming the filled part gives the same
+  // text without reading them. A command all in ASCII, in a code page that
+  // writes ASCII as itself, is narrowed in place; any other is converted.
+  char* PutCommand(std::u16string_view cmd) {
+    char* at = out_.Room();
+    if (cmd.size() <= kCommandRoom && ascii_is_itself_) {
+      if (char* const end = NarrowAscii(cmd, at)) return end;
+    }
+    WideToAnsi(env_, cmd, converted_);
+    // A command too long to share the room with the rest of the line is
+    // written on its own.
+    if (converted_.size() <= kCommandRoom) return Put(at, converted_);
+    out_.CheckedWrite(converted_);
+    return out_.Room();
   }
+
+  // Whether the code page writes each of the 128 ASCII characters as its own
+  // byte, as nearly every one does (not EBCDIC), asked once by converting
+  // them. A conversion that fails leaves every command to be converted.
+  bool AsciiIsItself() {
+    char16_t units[128];
+    for (std::size_t i = 0; i < 128; ++i) units[i] = static_cast<char16_t>(i);
+    if (env_.WideToAnsi({units, 128}, converted_) != platform::kIoOk) return false;
+    if (converted_.size() != 128) return false;
+    for (std::size_t i = 0; i < 128; ++i) {
+      if (converted_[i] != static_cast<char>(i)) return false;
+    }
+    return true;
+  }
+
+  static constexpr std::size_t kCommandRoom = TextFile::kRoom - kAfterCommandBytes;
 
   platform::Env& env_;
   TextFile& out_;
   std::string converted_;  // the current command in the code page, reused line after line
+  const bool ascii_is_itself_;
 };
 
 }  // namespace

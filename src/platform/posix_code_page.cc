@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/ascii_units.h"
 #include "util/utf16.h"
 
 namespace a2t::platform {
@@ -210,22 +211,6 @@ bool LocaleWritesUtf8(const std::string& set) {
   return strcasecmp(set.c_str(), "UTF-8") == 0 || strcasecmp(set.c_str(), "UTF8") == 0;
 }
 
-// Whether the four units at in are all below 0x80.
-bool AreAscii4(const char16_t* in) {
-  std::uint64_t units;  // in any byte order
-  std::memcpy(&units, in, 8);
-  return (units & 0xFF80FF80FF80FF80u) == 0;
-}
-
-// Four ASCII units as their low bytes. They are made apart from the output,
-// which the compiler cannot tell from the input, so that it can narrow the
-// four together.
-void NarrowAscii4(const char16_t* in, unsigned char* out) {
-  unsigned char bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(in[i]);
-  std::memcpy(out, bytes, 4);
-}
-
 // The character at in, of [in, end), in UTF-8 at out; both move past it.
 void EncodeCharacter(const char16_t*& in, const char16_t* end, unsigned char*& out) {
   char32_t c = *in++;
@@ -266,7 +251,7 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
     // Commands are mostly ASCII, and short: four units in a row that are
     // take one test and are narrowed together.
     if (end - in >= 4 && AreAscii4(in)) {
-      NarrowAscii4(in, p);
+      NarrowAscii4(in, reinterpret_cast<char*>(p));
       in += 4;
       p += 4;
       continue;

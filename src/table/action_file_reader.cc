@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "failure/failure.h"
 #include "table/input_buffer.h"
+#include "util/copy_bytes.h"
 
 namespace a2t {
 namespace {
@@ -20,6 +22,9 @@ static_assert(std::endian::native == std::endian::little,
               "numbers and code units are copied as the file stores them, little-endian");
 
 constexpr std::size_t kEntryBatchBytes = std::size_t{1} << 20;
+
+// A description that begins with this byte has one more byte after it.
+constexpr char kDescriptionExtends = '\x01';
 
 // Trailing bytes 0x00-0x20 and full stops, which system texts end with, would
 // double the report's own closing full stop.
@@ -39,12 +44,49 @@ std::string_view WithoutTrailingPunctuation(std::string_view text) {
   RaiseFOpenError(std::move(message));
 }
 
-// Fills an entry from the input buffer, whose Take(dst, n) copies up to n
-// bytes and returns how many, leaving the rest of dst as it was, and raises
-// EInOutError where a read fails.
+// The file's bytes through the input buffer's takes, each of which tests for
+// the buffer's end and raises EInOutError where a read fails.
+class CheckedBytes {
+ public:
+  explicit CheckedBytes(InputBuffer& in) : in_(in) {}
+  std::size_t Take(void* dst, std::size_t n) { return in_.Take(dst, n); }
+  template <class Int>
+  void TakeNumber(Int& value) {
+    in_.Take(&value, sizeof value);
+  }
+
+ private:
+  InputBuffer& in_;
+};
+
+// The bytes of a record that the input buffer holds whole: no take can run
+// past them.
+class WholeRecordBytes {
+ public:
+  explicit WholeRecordBytes(const std::uint8_t* at) : at_(at) {}
+  std::size_t Take(void* dst, std::size_t n) {
+    CopyBytes(dst, at_, n);
+    at_ += n;
+    return n;
+  }
+  // A copy of a known size, which the compiler makes one move.
+  template <class Int>
+  void TakeNumber(Int& value) {
+    std::memcpy(&value, at_, sizeof value);
+    at_ += sizeof value;
+  }
+
+ private:
+  const std::uint8_t* at_;  // the next byte to take
+};
+
+// Fills an entry from a source of the file's bytes, whose Take(dst, n)
+// copies up to n bytes and returns how many, leaving the rest of dst as it
+// was, and whose TakeNumber(value) takes sizeof value bytes so.
+template <class Bytes>
 class FieldReader {
  public:
-  FieldReader(InputBuffer& in, Arena& arena) : in_(in), arena_(arena) {}
+  FieldReader(Bytes in, Arena& arena) : in_(in), arena_(arena) {}
 
   // A number that the input cuts short takes the bytes that arrived as its
   // low-order bytes and keeps its other bytes: Take writes only the bytes
@@ -52,7 +94,7 @@ class FieldReader {
   template <class Int>
   Int Number(Int value) {
     static_assert(sizeof(Int) <= 4);
-    in_.Take(&value, sizeof(Int));
+    in_.TakeNumber(value);
     return value;
   }
 
@@ -65,7 +107,7 @@ class FieldReader {
   void Description(std::uint8_t& length, AnsiText& desc) {
     length = Number(length);
     ReadRun(desc, length, std::size_t{length} + 1);
-    if (!desc.empty() && desc.data[0] == '\x01') {
+    if (!desc.empty() && desc.data[0] == kDescriptionExtends) {
       in_.Take(desc.data + desc.size, 1);
       ++desc.size;
     }
@@ -92,7 +134,7 @@ class FieldReader {
     in_.Take(run.data, count * sizeof(T));
   }
 
-  InputBuffer& in_;
+  Bytes in_;
   Arena& arena_;
 };
 
@@ -102,7 +144,8 @@ class FieldReader {
 // its 32-bit byte count, of which an odd last byte belongs to the next record.
 // Numbers go by value, as an entry's fields may be unaligned. The layout is
 // described for people in docs/file-format.md.
-void ReadRecord(FieldReader& reader, TActionEntry& e) {
+template <class Bytes>
+void ReadRecord(FieldReader<Bytes>& reader, TActionEntry& e) {
   e.FirstWord = reader.Number(e.FirstWord);
   e.Id = reader.Number(e.Id);
   e.ActionType = reader.Number(e.ActionType);
@@ -115,6 +158,48 @@ void ReadRecord(FieldReader& reader, TActionEntry& e) {
   reader.Command(e.CmdBytes, e.Cmd);
 }
 
+// ReadRecord's layout, measured: the length of the record that bytes begin
+// with, where they hold it whole, or 0 where they end inside it.
+std::size_t WholeRecordLength(std::span<const std::uint8_t> bytes) {
+  const std::size_t n = bytes.size();
+  std::size_t at = 4 * sizeof(std::uint32_t);
+  const auto skip_counted = [&](std::size_t unit_bytes) {
+    if (at >= n) return false;
+    at += 1 + unit_bytes * bytes[at];
+    return true;
+  };
+  if (!skip_counted(sizeof(std::int32_t)) || !skip_counted(1) || !skip_counted(1)) return 0;
+  if (at >= n) return 0;
+  const std::size_t desc = bytes[at++];
+  if (desc > 0) {
+    if (at >= n) return 0;
+    at += desc + (bytes[at] == kDescriptionExtends ? 1 : 0);
+  }
+  std::uint32_t cmd_bytes;
+  if (at > n || n - at < sizeof cmd_bytes) return 0;
+  std::memcpy(&cmd_bytes, bytes.data() + at, sizeof cmd_bytes);
+  at += sizeof cmd_bytes;
+  const std::size_t whole_units = cmd_bytes & ~std::uint32_t{1};
+  if (at > n || n - at < whole_units) return 0;
+  return at + whole_units;
+}
+
+// Most records lie whole in the input buffer and are read straight from it,
+// with no test for the end of the input at each field; one that the buffer
+// ends inside, and the last ones of an input that ends early, go field by
+// field through the buffer's checked takes.
+void ReadEntry(InputBuffer& in, FieldReader<CheckedBytes>& checked, Arena& arena, TActionEntry& e) {
+  const std::span<const std::uint8_t> buffered = in.Buffered();
+  const std::size_t length = WholeRecordLength(buffered);
+  if (length == 0) {
+    ReadRecord(checked, e);
+    return;
+  }
+  FieldReader<WholeRecordBytes> whole(WholeRecordBytes(buffered.data()), arena);
+  ReadRecord(whole, e);
+  in.Skip(length);
+}
+
 }  // namespace
 
 void LoadFromFile(TActionNameFile& table, platform::Env& env, const char* file_name) {
@@ -123,7 +208,7 @@ void LoadFromFile(TActionNameFile& table, platform::Env& env, const char* file_n
 
   InputBuffer in(*opened.file);
   Arena& memory = table.Memory();
-  FieldReader reader(in, memory);
+  FieldReader<CheckedBytes> reader(CheckedBytes(in), memory);
   table.Count = reader.Number(table.Count);
 
   // The list's size in bytes must be representable as a signed 32-bit number.
@@ -147,7 +232,7 @@ void LoadFromFile(TActionNameFile& table, platform::Env& env, const char* file_n
     env.HintPrefault(batch.data(), batch.size_bytes());
     for (TActionEntry& entry : batch) {
       if (in.Ended()) break;
-      ReadRecord(reader, entry);
+      ReadEntry(in, reader, memory, entry);
     }
   }
 }

@@ -3,9 +3,11 @@
 #ifndef ACTIONNAME2TXT_TABLE_INPUT_BUFFER_H_
 #define ACTIONNAME2TXT_TABLE_INPUT_BUFFER_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "platform/env.h"
 #include "util/copy_bytes.h"
@@ -31,6 +33,16 @@ class InputBuffer {
     return TakeAcrossRefills(dst, n);
   }
   bool Ended() const { return ended_ && next_ == end_; }
+
+  // The bytes read but not yet taken, which Skip(n) then takes, n of them
+  // at most, without a copy.
+  std::span<const std::uint8_t> Buffered() const {
+    return {next_, static_cast<std::size_t>(end_ - next_)};
+  }
+  void Skip(std::size_t n) {
+    assert(n <= static_cast<std::size_t>(end_ - next_));
+    next_ += n;
+  }
 
  private:
   std::size_t TakeAcrossRefills(void* dst, std::size_t n);

@@ -8,6 +8,7 @@
 #include "failure/failure.h"
 #include "support/case_name.h"
 #include "support/dump_lines.h"
+#include "support/env_wrapper.h"
 #include "support/expect_raise.h"
 #include "support/fault_env.h"
 #include "support/scripted_env.h"
@@ -202,6 +203,76 @@ TEST(TextDump, LinesAtTheirLongestAreWrittenWhole) {
   ScriptedEnv env;
   EXPECT_EQ(Dump(records, env), expected);
   for (std::size_t i = 0; i + 1 < env.write_sizes.size(); ++i) ASSERT_EQ(env.write_sizes[i], 128u);
+}
+
+// A code page of the test's own: each unit becomes the byte that map gives.
+class MappedCodePage : public testing::EnvWrapper {
+ public:
+  MappedCodePage(platform::Env& target, char (*map)(char16_t)) : EnvWrapper(target), map_(map) {}
+  platform::IoCode WideToAnsi(std::u16string_view text, std::string& out) override {
+    out.clear();
+    for (const char16_t unit : text) out += map_(unit);
+    return platform::kIoOk;
+  }
+
+ private:
+  char (*map_)(char16_t);
+};
+
+std::string DumpOfCommands(const std::vector<std::u16string>& commands, char (*map)(char16_t)) {
+  std::vector<RecordSpec> records;
+  for (const std::u16string& cmd : commands) {
+    RecordSpec r;
+    r.cmd = cmd;
+    records.push_back(r);
+  }
+  ScriptedEnv env;
+  MappedCodePage code_page(env, map);
+  return Dump(records, env, &code_page);
+}
+
+std::string CommandLine(std::string cmd) { return Line("0", "0", "[none]", "", cmd, "", "", ""); }
+
+// Commands all in ASCII may skip the code page only where it writes every
+// ASCII character as itself: one that writes a single one otherwise, the
+// first, a letter or the last, gets every command.
+TEST(TextDump, CommandsGoThroughACodePageThatWritesAnyAsciiCharacterOtherwise) {
+  const struct {
+    const char* what;
+    char (*map)(char16_t);
+    std::u16string cmd;
+    std::string line;
+  } cases[] = {
+      {"zero as 1", [](char16_t u) { return u == 0 ? '\x01' : static_cast<char>(u); }, u"/a\0b"s,
+       "/a\x01"
+       "b"},
+      {"r as R", [](char16_t u) { return u == 'r' ? 'R' : static_cast<char>(u); }, u"/ride",
+       "/Ride"},
+      {"7F as 3F", [](char16_t u) { return u == 0x7F ? '?' : static_cast<char>(u); }, u"/a\x7F",
+       "/a?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DumpOfCommands({c.cmd}, c.map), CommandLine(c.line)) << c.what;
+  }
+}
+
+// Where the code page writes ASCII as itself, a command with one character
+// beyond ASCII, at any place, still goes through it whole.
+TEST(TextDump, ACommandWithACharacterBeyondAsciiGoesThroughTheCodePage) {
+  const auto map = [](char16_t u) { return u < 0x80 ? static_cast<char>(u) : '#'; };
+  std::vector<std::u16string> commands;
+  std::string expected;
+  for (std::size_t n = 1; n <= 9; ++n) {
+    for (std::size_t at = 0; at < n; ++at) {
+      std::u16string cmd(n, u'c');
+      cmd[at] = at % 2 ? u'\x80' : u'\xE9';
+      std::string line(n, 'c');
+      line[at] = '#';
+      commands.push_back(cmd);
+      expected += CommandLine(line);
+    }
+  }
+  EXPECT_EQ(DumpOfCommands(commands, map), expected);
 }
 
 TEST(TextDump, AFailingBlockEndsTheDumpWithWholeBlocksOnDisk) {
