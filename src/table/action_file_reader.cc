@@ -59,11 +59,12 @@ class CheckedBytes {
   InputBuffer& in_;
 };
 
-// The bytes of a record that the input buffer holds whole: no take can run
-// past them.
-class WholeRecordBytes {
+// Bytes that the input buffer holds, as many as the takes will ask for: no
+// take can run past them.
+class HeldBytes {
  public:
-  explicit WholeRecordBytes(const std::uint8_t* at) : at_(at) {}
+  explicit HeldBytes(const std::uint8_t* at) : at_(at) {}
+  std::size_t Taken(const std::uint8_t* from) const { return static_cast<std::size_t>(at_ - from); }
   std::size_t Take(void* dst, std::size_t n) {
     CopyBytes(dst, at_, n);
     at_ += n;
@@ -123,6 +124,8 @@ class FieldReader {
     cmd.filled = static_cast<std::uint32_t>((got + 1) / 2);
   }
 
+  const Bytes& Source() const { return in_; }
+
  private:
   // Sizes the run for capacity values and count of them before reading any;
   // what the input never reaches stays zero.
@@ -143,9 +146,10 @@ class FieldReader {
 // description's extension byte, where it begins with 0x01; the command after
 // its 32-bit byte count, of which an odd last byte belongs to the next record.
 // Numbers go by value, as an entry's fields may be unaligned. The layout is
-// described for people in docs/file-format.md.
+// described for people in docs/file-format.md. The head is all but the
+// command's code units, and takes at most kLongestHeadBytes.
 template <class Bytes>
-void ReadRecord(FieldReader<Bytes>& reader, TActionEntry& e) {
+void ReadRecordHead(FieldReader<Bytes>& reader, TActionEntry& e) {
   e.FirstWord = reader.Number(e.FirstWord);
   e.Id = reader.Number(e.Id);
   e.ActionType = reader.Number(e.ActionType);
@@ -155,49 +159,26 @@ void ReadRecord(FieldReader<Bytes>& reader, TActionEntry& e) {
   reader.Counted(e.IconLen, e.Icon);
   reader.Description(e.DescLen, e.Desc);
   e.CmdBytes = reader.Number(e.CmdBytes);
-  reader.Command(e.CmdBytes, e.Cmd);
 }
+constexpr std::size_t kLongestHeadBytes =
+    4 * 4 + (1 + 255 * 4) + (1 + 255) + (1 + 255) + (1 + 255 + 1) + 4;
 
-// ReadRecord's layout, measured: the length of the record that bytes begin
-// with, where they hold it whole, or 0 where they end inside it.
-std::size_t WholeRecordLength(std::span<const std::uint8_t> bytes) {
-  const std::size_t n = bytes.size();
-  std::size_t at = 4 * sizeof(std::uint32_t);
-  const auto skip_counted = [&](std::size_t unit_bytes) {
-    if (at >= n) return false;
-    at += 1 + unit_bytes * bytes[at];
-    return true;
-  };
-  if (!skip_counted(sizeof(std::int32_t)) || !skip_counted(1) || !skip_counted(1)) return 0;
-  if (at >= n) return 0;
-  const std::size_t desc = bytes[at++];
-  if (desc > 0) {
-    if (at >= n) return 0;
-    at += desc + (bytes[at] == kDescriptionExtends ? 1 : 0);
-  }
-  std::uint32_t cmd_bytes;
-  if (at > n || n - at < sizeof cmd_bytes) return 0;
-  std::memcpy(&cmd_bytes, bytes.data() + at, sizeof cmd_bytes);
-  at += sizeof cmd_bytes;
-  const std::size_t whole_units = cmd_bytes & ~std::uint32_t{1};
-  if (at > n || n - at < whole_units) return 0;
-  return at + whole_units;
-}
-
-// Most records lie whole in the input buffer and are read straight from it,
-// with no test for the end of the input at each field; one that the buffer
-// ends inside, and the last ones of an input that ends early, go field by
-// field through the buffer's checked takes.
-void ReadEntry(InputBuffer& in, FieldReader<CheckedBytes>& checked, Arena& arena, TActionEntry& e) {
+// Most records' heads lie whole in the input buffer and are read straight
+// from it, with no test for the end of the input at each field; near the end
+// of a bufferful, and of an input that ends early, a head goes field by field
+// through the buffer's checked takes. The command always does: it may be
+// longer than the buffer.
+void ReadRecord(InputBuffer& in, FieldReader<CheckedBytes>& checked, Arena& arena,
+                TActionEntry& e) {
   const std::span<const std::uint8_t> buffered = in.Buffered();
-  const std::size_t length = WholeRecordLength(buffered);
-  if (length == 0) {
-    ReadRecord(checked, e);
-    return;
+  if (buffered.size() >= kLongestHeadBytes) {
+    FieldReader<HeldBytes> held(HeldBytes(buffered.data()), arena);
+    ReadRecordHead(held, e);
+    in.Skip(held.Source().Taken(buffered.data()));
+  } else {
+    ReadRecordHead(checked, e);
   }
-  FieldReader<WholeRecordBytes> whole(WholeRecordBytes(buffered.data()), arena);
-  ReadRecord(whole, e);
-  in.Skip(length);
+  checked.Command(e.CmdBytes, e.Cmd);
 }
 
 }  // namespace
@@ -232,7 +213,7 @@ void LoadFromFile(TActionNameFile& table, platform::Env& env, const char* file_n
     env.HintPrefault(batch.data(), batch.size_bytes());
     for (TActionEntry& entry : batch) {
       if (in.Ended()) break;
-      ReadEntry(in, reader, memory, entry);
+      ReadRecord(in, reader, memory, entry);
     }
   }
 }
