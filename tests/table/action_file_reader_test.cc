@@ -417,29 +417,57 @@ std::vector<RecordSpec> VariedRecords(int n) {
   return records;
 }
 
-// The reader takes a record from the buffer in place when the buffer holds
-// all of it, and field by field when it does not; both must read the same.
+// Every entry of the table that bytes hold, spelled out, loaded through
+// reads of read_chunk bytes at most.
+std::vector<std::string> LoadedEntries(const std::string& bytes, std::size_t read_chunk) {
+  ScriptedEnv env;
+  env.input = bytes;
+  env.read_chunk = read_chunk;
+  TActionNameFile t(env);
+  LoadFromFile(t, env, "x");
+  std::vector<std::string> entries;
+  for (const TActionEntry& e : t.Entries) entries.push_back(Describe(e));
+  return entries;
+}
+
+// The reader takes a record's head from the buffer in place when the buffer
+// holds as much as the longest head, and field by field when it does not;
+// both must read the same.
 TEST(ReaderPaths, RecordsCutByTheEndOfABufferfulReadAsWholeOnesDo) {
   const std::string bytes = EncodeFile(5000, VariedRecords(5000));
-  auto load = [&](std::size_t read_chunk) {
-    ScriptedEnv env;
-    env.input = bytes;
-    env.read_chunk = read_chunk;
-    TActionNameFile t(env);
-    LoadFromFile(t, env, "x");
-    std::vector<std::string> entries;
-    for (const TActionEntry& e : t.Entries) entries.push_back(Describe(e));
-    return entries;
-  };
-  const auto field_by_field = load(1);  // every field cut across reads
+  const auto field_by_field = LoadedEntries(bytes, 1);  // every field cut across reads
   ASSERT_EQ(field_by_field.size(), 5000u);
   EXPECT_EQ(field_by_field.back().substr(0, 16), std::to_string(0xA0000000u + 4999) + " 4999 ");
   for (const std::size_t chunk : {std::size_t{97}, std::size_t{4099}, SIZE_MAX}) {
-    const auto in_place = load(chunk);
+    const auto in_place = LoadedEntries(bytes, chunk);
     ASSERT_EQ(in_place.size(), field_by_field.size());
     for (std::size_t i = 0; i < in_place.size(); ++i) {
       ASSERT_EQ(in_place[i], field_by_field[i]) << "entry " << i << ", reads of " << chunk;
     }
+  }
+}
+
+// Heads of the greatest length, 1,810 bytes, that begin where the buffer
+// holds exactly as many, one fewer or one more.
+TEST(ReaderPaths, TheLongestHeadsReadTheSameWhereverTheBufferEnds) {
+  std::vector<RecordSpec> records(8);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    RecordSpec& r = records[i];
+    r.id = static_cast<std::int32_t>(i);
+    r.category2.assign(255, static_cast<std::int32_t>(i));
+    r.name.assign(255, 'n');
+    r.icon.assign(255, 'i');
+    r.desc = "\x01" + std::string(254, 'd');
+    r.desc_extension = static_cast<char>('a' + i);
+    r.cmd.assign(i, u'c');
+  }
+  const std::string bytes = EncodeFile(8, records);
+  const auto field_by_field = LoadedEntries(bytes, 1);
+  ASSERT_EQ(field_by_field.size(), 8u);
+  // The first head begins after the 4-byte count; each read ends one head,
+  // give or take a byte, past the start of a head.
+  for (const std::size_t chunk : {4 + 1809, 4 + 1810, 4 + 1811}) {
+    EXPECT_EQ(LoadedEntries(bytes, chunk), field_by_field) << "reads of " << chunk;
   }
 }
 
