@@ -5,6 +5,19 @@
 # sample and the Windows program's dump of it in examples/. In a package every directory is 0755 and every file 0644 (the
 # program 0755), whatever the builder's umask, and every time stamp is
 # SOURCE_DATE_EPOCH (the packaging presets' builds set it from the commit).
+
+# The commit's time, for the manual page's date and the packages' time stamps
+# where the builder gives no SOURCE_DATE_EPOCH; none where the source is no
+# git checkout.
+set(A2T_SOURCE_DATE_EPOCH "")
+find_package(Git QUIET)
+if(GIT_FOUND)
+  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+                  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                  OUTPUT_VARIABLE A2T_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+endif()
+
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 if(WIN32)
@@ -27,15 +40,25 @@ if(WIN32)
 else()
   install(FILES examples/actionname-e.txt DESTINATION ${A2T_INSTALL_DOCDIR}/examples)
   install(FILES docs/file-format.md packaging/copyright DESTINATION ${A2T_INSTALL_DOCDIR})
+  # The manual page names the version and the month of SOURCE_DATE_EPOCH,
+  # else of the commit (the time of the configure where there is neither).
+  if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT A2T_SOURCE_DATE_EPOCH STREQUAL "")
+    set(ENV{SOURCE_DATE_EPOCH} ${A2T_SOURCE_DATE_EPOCH})
+    string(TIMESTAMP A2T_MANUAL_DATE "%B %Y" UTC)
+    unset(ENV{SOURCE_DATE_EPOCH})
+  else()
+    string(TIMESTAMP A2T_MANUAL_DATE "%B %Y" UTC)
+  endif()
+  configure_file(docs/actionname2txt.1.in actionname2txt.1 @ONLY)
   # Compressed without a name or a time in the header (-n), so that two
   # builds give the same bytes.
   set(A2T_COMPRESSED)
-  foreach(source docs/actionname2txt.1 packaging/changelog)
+  foreach(source ${CMAKE_BINARY_DIR}/actionname2txt.1 ${CMAKE_SOURCE_DIR}/packaging/changelog)
     get_filename_component(name ${source} NAME)
     set(compressed ${CMAKE_BINARY_DIR}/${name}.gz)
     add_custom_command(OUTPUT ${compressed}
-      COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/${source} > ${compressed}
-      DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+      COMMAND gzip -9 -n -c ${source} > ${compressed}
+      DEPENDS ${source}
       VERBATIM)
     list(APPEND A2T_COMPRESSED ${compressed})
   endforeach()
@@ -62,16 +85,6 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/package-modes.cmake)
-# The commit's time, for packages whose builder gives no SOURCE_DATE_EPOCH;
-# none where the source is no git checkout.
-set(A2T_SOURCE_DATE_EPOCH "")
-find_package(Git QUIET)
-if(GIT_FOUND)
-  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
-                  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-                  OUTPUT_VARIABLE A2T_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                  ERROR_QUIET)
-endif()
 configure_file(cmake/package-time.cmake.in package-time.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/package-time.cmake)
 if(NOT WIN32)

@@ -88,10 +88,15 @@ if grep -E '^(E|W):|binary-has-unneeded-section|hardening-no-' "$scratch/lintian
   exit 1
 fi
 dpkg -i "$deb" >/dev/null
-man -P cat actionname2txt 2>/dev/null | grep -q '^ACTIONNAME2TXT(1)' ||
-  { echo "man actionname2txt shows no manual page after installing $deb"; exit 1; }
+# man finds the installed page, which is then shown from its file: man may
+# hold a formatted copy from an earlier install, and the page's time stamp
+# (SOURCE_DATE_EPOCH) never makes that copy look stale. The footer names the
+# version that the build gave the page.
+page=$(man -w actionname2txt 2>/dev/null) &&
+  man -P cat -l "$page" 2>/dev/null | grep -q "^actionname2txt $version .*ACTIONNAME2TXT(1)\$" ||
+  { echo "man actionname2txt shows no manual page of version $version after installing $deb"; exit 1; }
 dpkg -r actionname2txt >/dev/null
-echo "$tarball and $deb hold what they should; lintian is content; the installed program converts the sample, and man shows its page"
+echo "$tarball and $deb hold what they should; lintian is content; the installed program converts the sample, and man shows its page of version $version"
 
 declare -A system=([x86]=win32 [x64]=win64)
 for arch in x86 x64; do
