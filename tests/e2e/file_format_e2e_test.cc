@@ -50,15 +50,15 @@ std::string DumpText(std::string block) {
 }
 
 TEST(FileFormatDocument, ItsExampleConvertsToItsDumpLine) {
-  const std::string document = ReadFile(A2T_SOURCE_DIR "/docs/file-format.md").value();
+  const std::string document = ReadWholeFile(A2T_SOURCE_DIR "/docs/file-format.md").value();
   const std::string input = HexBytes(FencedBlock(document, "hex"));
   const std::string dump = DumpText(FencedBlock(document, "dump"));
   ASSERT_GT(input.size(), 4u) << "the document has no hex example";
   ASSERT_NE(dump.find("action_end\r\n"), std::string::npos) << "the document has no dump line";
   TempDir dir;
-  WriteFile(dir.File(kInput), input);
-  ExpectSuccess(RunProgram(dir.path()));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
+  WriteWholeFile(dir.File(kInput), input);
+  ExpectSuccess(RunProcess(dir.path()));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), dump);
 }
 
 }  // namespace
