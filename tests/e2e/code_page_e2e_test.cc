@@ -168,19 +168,24 @@ std::string WithQuestionMarksInSet(const std::string& set, std::u16string text) 
   }
 }
 
+// Sets options to run the program in the locale of definition source with
+// the character set charmap, built for the tests, or skips the test where
+// localedef cannot build it.
+void UseBuiltLocale(const char* source, const char* charmap, RunOptions& options) {
+  const auto built = TestLocales::Options(source, charmap);
+  if (!built) {
+    GTEST_SKIP() << "localedef could not build " << source << "." << charmap
+                 << " (is it installed?)";
+  }
+  options = *built;
+}
+
 // Runs each test in the locale of definition kSource with the character
-// set kCharmap, built for the tests.
+// set kCharmap.
 template <const char* kSource, const char* kCharmap>
 class BuiltLocale : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto options = TestLocales::Options(kSource, kCharmap);
-    if (!options) {
-      GTEST_SKIP() << "localedef could not build " << kSource << "." << kCharmap
-                   << " (is it installed?)";
-    }
-    options_ = *options;
-  }
+  void SetUp() override { UseBuiltLocale(kSource, kCharmap, options_); }
   RunOptions options_;
 };
 
@@ -298,14 +303,7 @@ void PrintTo(const StatefulSet& set, std::ostream* os) { *os << set.charmap; }
 
 class StatefulCharacterSet : public ::testing::TestWithParam<StatefulSet> {
  protected:
-  void SetUp() override {
-    const auto options = TestLocales::Options(GetParam().source, GetParam().charmap);
-    if (!options) {
-      GTEST_SKIP() << "localedef could not build " << GetParam().source << "." << GetParam().charmap
-                   << " (is it installed?)";
-    }
-    options_ = *options;
-  }
+  void SetUp() override { UseBuiltLocale(GetParam().source, GetParam().charmap, options_); }
 
   static std::string Whole(const std::u16string& text) {
     return WholeInSet(GetParam().charmap, text);
