@@ -65,7 +65,7 @@ struct ProcessRun {
 // Runs the converter in dir and waits for it; wall time includes the
 // process's start and exit. ok is false when it did not exit with status 0.
 ProcessRun RunConverter(const std::string& dir) {
-  const a2t::testing::RunResult r = a2t::testing::RunProgram(dir);
+  const a2t::testing::RunResult r = a2t::testing::RunProcess(dir);
   return {r.status == 0, r.seconds, r.cpu_seconds, r.max_rss_kib};
 }
 
@@ -323,10 +323,10 @@ std::string OneCommand(const std::u16string& pattern, std::size_t units) {
 double CommandSeconds(const std::string& dir, const a2t::testing::RunOptions& options,
                       const std::u16string& pattern, int runs) {
   std::filesystem::create_directories(dir);
-  a2t::testing::WriteFile(dir + "/actionname-e.dat", OneCommand(pattern, 4 << 20));
+  a2t::testing::WriteWholeFile(dir + "/actionname-e.dat", OneCommand(pattern, 4 << 20));
   std::vector<double> wall;
   for (int i = 0; i < runs; ++i) {
-    const a2t::testing::RunResult r = a2t::testing::RunProgram(dir, options);
+    const a2t::testing::RunResult r = a2t::testing::RunProcess(dir, options);
     if (r.status != 0) Die("the conversion failed");
     wall.push_back(r.seconds);
   }

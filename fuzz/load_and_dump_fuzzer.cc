@@ -66,10 +66,14 @@ std::string ExpectedLine(const TActionEntry& e, a2t::platform::Env& env) {
   const std::u16string cmd = Trimmed(e.Cmd.data, e.Cmd.filled);
   std::string converted;
   a2t::WideToAnsi(env, cmd, converted);
-  return a2t::testing::DumpLine(
-      std::to_string(e.Id), std::to_string(e.ActionType), Category(e.Category),
-      Category2(e.Category2), converted, Trimmed(e.Icon.data, e.Icon.size),
-      Trimmed(e.Name.data, e.Name.size), Trimmed(e.Desc.data, e.Desc.size));
+  return a2t::testing::DumpLine({.id = std::to_string(e.Id),
+                                 .type = std::to_string(e.ActionType),
+                                 .category = Category(e.Category),
+                                 .category2 = Category2(e.Category2),
+                                 .cmd = converted,
+                                 .icon = Trimmed(e.Icon.data, e.Icon.size),
+                                 .name = Trimmed(e.Name.data, e.Name.size),
+                                 .desc = Trimmed(e.Desc.data, e.Desc.size)});
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 
 namespace a2t {
 
+// Only EFOpenError, EInOutError, EOutOfMemory and ERangeError are raised.
+// The kinds between them and Exception are kept though never raised: the
+// report names a failure by its kind, and a kind is known by its place in
+// this hierarchy, which is the one that a caller matches on (a catch of
+// EFileStreamError takes EFOpenError, one of EIntError takes ERangeError).
 class Exception {
  public:
   Exception(std::string message, const void* address)

@@ -1,5 +1,11 @@
 // The action table: the whole content of one action-name file, held in
 // memory from the load until the table is destroyed.
+//
+// Its types and fields keep the names of the action-name file's documented
+// model (TActionNameFile, TActionEntry, FirstWord, CmdBytes), the T prefix
+// and the capitalised fields included, rather than the style of the rest of
+// this code (CountedRun, data, size): the code then reads field by field
+// beside the format's description.
 #ifndef ACTIONNAME2TXT_TABLE_ACTION_TABLE_H_
 #define ACTIONNAME2TXT_TABLE_ACTION_TABLE_H_
 

@@ -81,64 +81,64 @@ class TextDumpLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(TextDumpLineTest, WritesTheLine) { EXPECT_EQ(Dump({GetParam().record}), GetParam().line); }
 
-const std::string kEmpty = Line("0", "0", "[none]", "", "", "", "", "");
+const std::string kEmpty = Line({});
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextDumpLineTest,
     ::testing::Values(LineCase{"all zero", RecordSpec{}, kEmpty},
                       LineCase{"one common", With([](RecordSpec& r) { r.category2 = {-2}; }),
-                               Line("0", "0", "[none]", "common", "", "", "", "")},
+                               Line({.category2 = "common"})},
                       LineCase{"riding 0 common", With([](RecordSpec& r) {
                                  r.category2 = {-1, 0, -2};
                                }),
-                               Line("0", "0", "[none]", "riding,0,common", "", "", "", "")},
+                               Line({.category2 = "riding,0,common"})},
                       LineCase{"summon", With([](RecordSpec& r) { r.category = 5; }),
-                               Line("0", "0", "[summon]", "", "", "", "", "")},
+                               Line({.category = "[summon]"})},
                       LineCase{"category 6", With([](RecordSpec& r) { r.category = 6; }),
-                               Line("0", "0", "6", "", "", "", "", "")},
+                               Line({.category = "6"})},
                       LineCase{"category all bits", With([](RecordSpec& r) { r.category = -1; }),
-                               Line("0", "0", "-1", "", "", "", "", "")},
+                               Line({.category = "-1"})},
                       LineCase{"minus 3 code", With([](RecordSpec& r) {
                                  r.category2 = {-3, 5};
                                }),
-                               Line("0", "0", "[none]", "-3,5", "", "", "", "")},
+                               Line({.category2 = "-3,5"})},
                       LineCase{"negative numbers", With([](RecordSpec& r) {
                                  r.id = -5;
                                  r.type = INT32_MIN;
                                }),
-                               Line("-5", "-2147483648", "[none]", "", "", "", "", "")},
+                               Line({.id = "-5", .type = "-2147483648"})},
                       LineCase{"blank texts", With([](RecordSpec& r) {
                                  r.name = "   ";
                                  r.icon = "\tico\t";
                                  r.desc = "\0\r\n"s;
                                  r.cmd = u"\t \0"s;
                                }),
-                               Line("0", "0", "[none]", "", "", "ico", "", "")},
+                               Line({.icon = "ico"})},
                       LineCase{"inner tab and crlf",
                                With([](RecordSpec& r) { r.desc = " a\tb\r\nc "; }),
-                               Line("0", "0", "[none]", "", "", "", "", "a\tb\r\nc")},
+                               Line({.desc = "a\tb\r\nc"})},
                       LineCase{"zero byte in name", With([](RecordSpec& r) { r.name = "a\0b"s; }),
-                               Line("0", "0", "[none]", "", "", "", "a\0b"s, "")},
+                               Line({.name = "a\0b"s})},
                       LineCase{"high bytes at ends", With([](RecordSpec& r) {
                                  r.icon = "\xA0i\x7F";
                                  r.name = "\xFFn\xFF";
                                }),
-                               Line("0", "0", "[none]", "", "", "\xA0i\x7F", "\xFFn\xFF", "")},
+                               Line({.icon = "\xA0i\x7F", .name = "\xFFn\xFF"})},
                       LineCase{"extension byte then trimmed", With([](RecordSpec& r) {
                                  r.desc =
                                      "\x01"
                                      "AB";
                                  r.desc_extension = 'C';
                                }),
-                               Line("0", "0", "[none]", "", "", "", "", "ABC")},
+                               Line({.desc = "ABC"})},
                       LineCase{"zero unit in command",
                                With([](RecordSpec& r) { r.cmd = u"/a\0b"s; }),
-                               Line("0", "0", "[none]", "", "/a\0b"s, "", "", "")},
+                               Line({.cmd = "/a\0b"s})},
                       LineCase{"odd command length", With([](RecordSpec& r) {
                                  r.cmd = u"/go";
                                  r.cmd_odd = true;
                                }),
-                               Line("0", "0", "[none]", "", "/go", "", "", "")}),
+                               Line({.cmd = "/go"})}),
     testing::CaseName());
 
 TEST(TextDump, ACommandThatTheInputCutsShortShowsWhatArrived) {
@@ -154,7 +154,7 @@ TEST(TextDump, ACommandThatTheInputCutsShortShowsWhatArrived) {
   }
   LoadFromFile(table, env, "actionname-e.dat");
   SaveToTextFile(table, env, "actionname-e.txt");
-  EXPECT_EQ(env.output, Line("0", "0", "[none]", "", "/x", "", "", ""));
+  EXPECT_EQ(env.output, Line({.cmd = "/x"}));
 }
 
 TEST(TextDump, TheDumpIsItsLinesInTableOrderWrittenInWholeBlocks) {
@@ -164,8 +164,14 @@ TEST(TextDump, TheDumpIsItsLinesInTableOrderWrittenInWholeBlocks) {
     RecordSpec r = RideRecord(i);
     r.name = std::string(static_cast<std::size_t>(i), 'n');
     records.push_back(r);
-    expected +=
-        Line(std::to_string(i), "2", "[pet]", "riding,3", "/ride", "ico_ride", r.name, "Mount up.");
+    expected += Line({.id = std::to_string(i),
+                      .type = "2",
+                      .category = "[pet]",
+                      .category2 = "riding,3",
+                      .cmd = "/ride",
+                      .icon = "ico_ride",
+                      .name = r.name,
+                      .desc = "Mount up."});
   }
   ScriptedEnv env;
   EXPECT_EQ(Dump(records, env), expected);
@@ -195,9 +201,14 @@ TEST(TextDump, LinesAtTheirLongestAreWrittenWhole) {
     for (std::size_t more = 0; more < 3; ++more) {
       r.cmd = std::u16string(length + more, u'c');
       records.push_back(r);
-      expected +=
-          Line("-2147483648", "-2147483648", "-2147483648", codes, std::string(length + more, 'c'),
-               r.icon, r.name, std::string(254, 'd') + "e");
+      expected += Line({.id = "-2147483648",
+                        .type = "-2147483648",
+                        .category = "-2147483648",
+                        .category2 = codes,
+                        .cmd = std::string(length + more, 'c'),
+                        .icon = r.icon,
+                        .name = r.name,
+                        .desc = std::string(254, 'd') + "e"});
     }
   }
   ScriptedEnv env;
@@ -231,7 +242,7 @@ std::string DumpOfCommands(const std::vector<std::u16string>& commands, char (*m
   return Dump(records, env, &code_page);
 }
 
-std::string CommandLine(std::string cmd) { return Line("0", "0", "[none]", "", cmd, "", "", ""); }
+std::string CommandLine(std::string cmd) { return Line({.cmd = cmd}); }
 
 // Commands all in ASCII may skip the code page only where it writes every
 // ASCII character as itself: one that writes a single one otherwise, the

@@ -35,7 +35,7 @@ inline LimitedRun WithLimit(const RunOptions& base) {
 inline void ScanAddressSpaceLimits(const LimitedRun& run_at, const std::string& dump,
                                    const std::string& input = SampleInput()) {
   TempDir dir;
-  WriteFile(dir.File(kInput), input);
+  WriteWholeFile(dir.File(kInput), input);
   constexpr std::uint64_t kStep = 8 * 1024;
   constexpr std::uint64_t kPastFirstSuccess = 64 * kStep;  // limits above it are tried too
   bool loaded = false;
@@ -46,23 +46,23 @@ inline void ScanAddressSpaceLimits(const LimitedRun& run_at, const std::string& 
     ASSERT_LT(limit, std::uint64_t{256} << 20)
         << "no limit below 256 MiB let the conversion succeed";
     SCOPED_TRACE("address-space limit " + std::to_string(limit / 1024) + " KiB");
-    WriteFile(dir.File(kOutput), "earlier dump\r\n");
+    WriteWholeFile(dir.File(kOutput), "earlier dump\r\n");
     // Open to the program whichever user it runs as.
     std::filesystem::permissions(dir.File(kOutput), std::filesystem::perms::all);
-    const RunResult r = RunProgram(dir.path(), run_at(limit));
+    const RunResult r = RunProcess(dir.path(), run_at(limit));
     // Below some limit the system's loader gives up before the program runs.
     if (!loaded && r.status == 127 && r.err.find("Exception") == std::string::npos) continue;
     loaded = true;
     ASSERT_EQ(r.signal, 0) << r.err;
     if (r.status == 0) {
       ExpectSuccess(r);
-      ASSERT_EQ(ReadFile(dir.File(kOutput)), dump);
+      ASSERT_EQ(ReadWholeFile(dir.File(kOutput)), dump);
       if (!first_success) first_success = limit;
       continue;
     }
     ++reports;
     ExpectReport(r, "EOutOfMemory", "Out of memory.");
-    const std::string output = ReadFile(dir.File(kOutput)).value_or("<none>");
+    const std::string output = ReadWholeFile(dir.File(kOutput)).value_or("<none>");
     if (output != "earlier dump\r\n") {
       EXPECT_EQ(output.size() % 128, 0u);
       EXPECT_EQ(output, dump.substr(0, output.size()));

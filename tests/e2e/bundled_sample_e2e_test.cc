@@ -15,8 +15,8 @@ TEST(BundledSample, IsWhatTheGeneratorMakes) {
   RunOptions options;
   options.program = A2T_GENERATOR_PATH;
   options.args = {dir.File(kInput)};
-  ExpectSuccess(RunProgram(dir.path(), options));
-  EXPECT_EQ(ReadFile(dir.File(kInput)), SampleInput());
+  ExpectSuccess(RunProcess(dir.path(), options));
+  EXPECT_EQ(ReadWholeFile(dir.File(kInput)), SampleInput());
 }
 
 }  // namespace

@@ -62,15 +62,14 @@ TEST(WindowsCodePage, CommandsAreWrittenInTheAnsiCodePage) {
   cafe.id = -5;
   cafe.cmd = u"/caf\u00E9 \u4E7E\u676F\0!"s;
   cafe.name = "Na\xEFve";
-  WriteFile(dir.File(kInput), EncodeFile(3, {ride, cafe}));
-  ExpectSuccess(RunProgram(dir.path()));
+  WriteWholeFile(dir.File(kInput), EncodeFile(3, {ride, cafe}));
+  ExpectSuccess(RunProcess(dir.path()));
   const std::string lacking = Ansi(u"\u4E7E\u676F");
   EXPECT_EQ(lacking, "??");
-  EXPECT_EQ(
-      ReadFile(dir.File(kOutput)),
-      RideLine(1200) +
-          DumpLine("-5", "0", "[none]", "", "/caf\xE9 " + lacking + "\0!"s, "", "Na\xEFve", "") +
-          DumpLine("0", "0", "[none]", "", "", "", "", ""));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)),
+            RideLine(1200) +
+                DumpLine({.id = "-5", .cmd = "/caf\xE9 " + lacking + "\0!"s, .name = "Na\xEFve"}) +
+                DumpLine({}));
 }
 
 // The report goes to the console in the OEM code page: é (E9 in code page
@@ -78,7 +77,7 @@ TEST(WindowsCodePage, CommandsAreWrittenInTheAnsiCodePage) {
 TEST(WindowsReport, IsInTheOemCodePage) {
   ASSERT_EQ(GetOEMCP(), 437u) << "these expectations are for code page 437";
   TempDir dir("-caf\xE9");
-  const RunResult r = RunProgram(dir.path());
+  const RunResult r = RunProcess(dir.path());
   ExpectReport(r, "EFOpenError", ToOem(OpenFailureMessage(dir, SystemError::kFileNotFound)));
   EXPECT_NE(r.err.find("-caf\x82\\"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("\xE9"), std::string::npos) << r.err;
@@ -93,9 +92,9 @@ std::optional<std::string> DumpOfCommands(const RunOptions& options,
     records.emplace_back();
     records.back().cmd = cmd;
   }
-  WriteFile(dir.File(kInput), EncodeFile(static_cast<std::int32_t>(records.size()), records));
-  ExpectSuccess(RunProgram(dir.path(), options));
-  return ReadFile(dir.File(kOutput));
+  WriteWholeFile(dir.File(kInput), EncodeFile(static_cast<std::int32_t>(records.size()), records));
+  ExpectSuccess(RunProcess(dir.path(), options));
+  return ReadWholeFile(dir.File(kOutput));
 }
 
 // The command's units lie in memory just before the next record's codes: a
@@ -107,10 +106,10 @@ void ExpectAHighSurrogateAtTheEndToPairWithNothingBeyondIt(const RunOptions& opt
   low_after.category2 = {0xDC00, 0xDC00};
   low_after.cmd = u"B";
   TempDir dir;
-  WriteFile(dir.File(kInput), EncodeFile(2, {ends_high, low_after}));
-  ExpectSuccess(RunProgram(dir.path(), options));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)),
-            CommandLine("A?") + DumpLine("0", "0", "[none]", "56320,56320", "B", "", "", ""));
+  WriteWholeFile(dir.File(kInput), EncodeFile(2, {ends_high, low_after}));
+  ExpectSuccess(RunProcess(dir.path(), options));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)),
+            CommandLine("A?") + DumpLine({.category2 = "56320,56320", .cmd = "B"}));
 }
 
 // text in charmap as iconv converts it whole and flushed, in one step.
@@ -169,19 +168,24 @@ std::string WithQuestionMarksInSet(const std::string& set, std::u16string text) 
   }
 }
 
+// Sets options to run the program in the locale of definition source with
+// the character set charmap, built for the tests, or skips the test where
+// localedef cannot build it.
+void UseBuiltLocale(const char* source, const char* charmap, RunOptions& options) {
+  const auto built = TestLocales::Options(source, charmap);
+  if (!built) {
+    GTEST_SKIP() << "localedef could not build " << source << "." << charmap
+                 << " (is it installed?)";
+  }
+  options = *built;
+}
+
 // Runs each test in the locale of definition kSource with the character
-// set kCharmap, built for the tests.
+// set kCharmap.
 template <const char* kSource, const char* kCharmap>
 class BuiltLocale : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto options = TestLocales::Options(kSource, kCharmap);
-    if (!options) {
-      GTEST_SKIP() << "localedef could not build " << kSource << "." << kCharmap
-                   << " (is it installed?)";
-    }
-    options_ = *options;
-  }
+  void SetUp() override { UseBuiltLocale(kSource, kCharmap, options_); }
   RunOptions options_;
 };
 
@@ -197,12 +201,11 @@ TEST_F(Latin1Locale, CommandsAreWrittenInTheLocalesCharacterSet) {
   RecordSpec r;
   r.cmd = u"/caf\u00E9 \u20AC\xD800x \U0001F600 \u00FF";
   r.name = "Na\xEFve";  // 8-bit texts pass through unchanged
-  WriteFile(dir.File(kInput), EncodeFile(1, {r}));
-  ExpectSuccess(RunProgram(dir.path(), options_));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), DumpLine("0", "0", "[none]", "",
-                                                  "/caf\xE9 ?"
-                                                  "?x ? \xFF",
-                                                  "", "Na\xEFve", ""));
+  WriteWholeFile(dir.File(kInput), EncodeFile(1, {r}));
+  ExpectSuccess(RunProcess(dir.path(), options_));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), DumpLine({.cmd = "/caf\xE9 ?"
+                                                               "?x ? \xFF",
+                                                        .name = "Na\xEFve"}));
 }
 
 TEST_F(Latin1Locale, ALongNonAsciiCommandIsConvertedWhole) {
@@ -249,7 +252,7 @@ std::optional<RunOptions> RenamedSetLocale(const std::string& set) {
   static const TempDir dir;  // removed at exit, after every test
   std::string name = "en_US-" + set;
   std::replace(name.begin(), name.end(), '/', '_');
-  if (!ReadFile(dir.File(name) + "/LC_CTYPE")) {
+  if (!ReadWholeFile(dir.File(name) + "/LC_CTYPE")) {
     const std::string charmap = dir.File(name + ".charmap");
     const std::string command =
         "zcat /usr/share/i18n/charmaps/ISO-8859-1.gz | sed -e "
@@ -258,7 +261,7 @@ std::optional<RunOptions> RenamedSetLocale(const std::string& set) {
         dir.File(name) + " >/dev/null 2>&1";
     [[maybe_unused]] const int status = std::system(command.c_str());
   }
-  if (!ReadFile(dir.File(name) + "/LC_CTYPE")) return std::nullopt;
+  if (!ReadWholeFile(dir.File(name) + "/LC_CTYPE")) return std::nullopt;
   RunOptions options;
   options.environment = {"LOCPATH=" + dir.path(), "LC_ALL=" + name};
   return options;
@@ -300,14 +303,7 @@ void PrintTo(const StatefulSet& set, std::ostream* os) { *os << set.charmap; }
 
 class StatefulCharacterSet : public ::testing::TestWithParam<StatefulSet> {
  protected:
-  void SetUp() override {
-    const auto options = TestLocales::Options(GetParam().source, GetParam().charmap);
-    if (!options) {
-      GTEST_SKIP() << "localedef could not build " << GetParam().source << "." << GetParam().charmap
-                   << " (is it installed?)";
-    }
-    options_ = *options;
-  }
+  void SetUp() override { UseBuiltLocale(GetParam().source, GetParam().charmap, options_); }
 
   static std::string Whole(const std::u16string& text) {
     return WholeInSet(GetParam().charmap, text);
@@ -497,11 +493,10 @@ TEST(Utf8Locale, UnpairedSurrogatesBecomeReplacementCharacters) {
     TempDir dir;
     RecordSpec r;
     r.cmd = u"\xDC00/\u00E9\U0001F600\0!\xD800"s;
-    WriteFile(dir.File(kInput), EncodeFile(1, {r}));
-    ExpectSuccess(RunProgram(dir.path(), options));
-    EXPECT_EQ(ReadFile(dir.File(kOutput)),
-              DumpLine("0", "0", "[none]", "",
-                       "\xEF\xBF\xBD/\xC3\xA9\xF0\x9F\x98\x80\0!\xEF\xBF\xBD"s, "", "", ""))
+    WriteWholeFile(dir.File(kInput), EncodeFile(1, {r}));
+    ExpectSuccess(RunProcess(dir.path(), options));
+    EXPECT_EQ(ReadWholeFile(dir.File(kOutput)),
+              DumpLine({.cmd = "\xEF\xBF\xBD/\xC3\xA9\xF0\x9F\x98\x80\0!\xEF\xBF\xBD"s}))
         << options.environment.back();
   }
 }

@@ -46,40 +46,40 @@ using namespace std::string_literals;
 TEST(Conversion, WritesTheDumpAndNothingElse) {
   TempDir dir;
   const auto [input, dump] = Rides(3);
-  WriteFile(dir.File(kInput), input);
-  const RunResult r = RunProgram(dir.path());
+  WriteWholeFile(dir.File(kInput), input);
+  const RunResult r = RunProcess(dir.path());
   ExpectSuccess(r);
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
-  EXPECT_EQ(ReadFile(dir.File(kInput)), input);
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), dump);
+  EXPECT_EQ(ReadWholeFile(dir.File(kInput)), input);
 }
 
 TEST(Conversion, ArgumentsChangeNothing) {
   TempDir dir;
   const auto [input, dump] = Rides(2);
-  WriteFile(dir.File(kInput), input);
+  WriteWholeFile(dir.File(kInput), input);
   RunOptions options;
   options.args = {"other.dat", "-o", "x.txt", "--help"};
-  ExpectSuccess(RunProgram(dir.path(), options));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
-  EXPECT_FALSE(ReadFile(dir.File("x.txt")));
+  ExpectSuccess(RunProcess(dir.path(), options));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), dump);
+  EXPECT_FALSE(ReadWholeFile(dir.File("x.txt")));
 }
 
 TEST(Conversion, ASecondRunReplacesALongerOlderDump) {
   TempDir dir;
-  WriteFile(dir.File(kOutput), std::string(10000, 'o'));
-  WriteFile(dir.File(kInput), Rides(1).first);
-  ExpectSuccess(RunProgram(dir.path()));
-  ExpectSuccess(RunProgram(dir.path()));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), RideLine(0));
+  WriteWholeFile(dir.File(kOutput), std::string(10000, 'o'));
+  WriteWholeFile(dir.File(kInput), Rides(1).first);
+  ExpectSuccess(RunProcess(dir.path()));
+  ExpectSuccess(RunProcess(dir.path()));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), RideLine(0));
 }
 
 TEST(Conversion, AnEmptyInputGivesAnEmptyDump) {
   for (const std::string& input : {""s, "\0\0\0\0"s}) {
     TempDir dir;
-    WriteFile(dir.File(kInput), input);
-    WriteFile(dir.File(kOutput), "old");
-    ExpectSuccess(RunProgram(dir.path()));
-    EXPECT_EQ(ReadFile(dir.File(kOutput)), "");
+    WriteWholeFile(dir.File(kInput), input);
+    WriteWholeFile(dir.File(kOutput), "old");
+    ExpectSuccess(RunProcess(dir.path()));
+    EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), "");
   }
 }
 
@@ -96,15 +96,15 @@ TEST(Conversion, AFailedLoadLeavesAnEarlierDumpAsItWasOrMakesNone) {
     for (const std::optional<std::string>& earlier :
          {std::optional<std::string>("earlier dump\r\n"), std::optional<std::string>()}) {
       TempDir dir;
-      if (c.input) WriteFile(dir.File(kInput), *c.input);
-      if (earlier) WriteFile(dir.File(kOutput), *earlier);
-      const RunResult r = RunProgram(dir.path());
+      if (c.input) WriteWholeFile(dir.File(kInput), *c.input);
+      if (earlier) WriteWholeFile(dir.File(kOutput), *earlier);
+      const RunResult r = RunProcess(dir.path());
       if (c.input) {
         ExpectReport(r, c.kind, "Range check error.");
       } else {
         ExpectReport(r, c.kind, OpenFailureMessage(dir, SystemError::kFileNotFound));
       }
-      EXPECT_EQ(ReadFile(dir.File(kOutput)), earlier);
+      EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), earlier);
     }
   }
 }
@@ -112,9 +112,9 @@ TEST(Conversion, AFailedLoadLeavesAnEarlierDumpAsItWasOrMakesNone) {
 TEST(Conversion, AnInputThatIsADirectoryCannotBeOpened) {
   TempDir dir;
   ASSERT_TRUE(std::filesystem::create_directory(dir.File(kInput)));
-  ExpectReport(RunProgram(dir.path()), "EFOpenError",
+  ExpectReport(RunProcess(dir.path()), "EFOpenError",
                OpenFailureMessage(dir, SystemError::kIsADirectory));
-  EXPECT_FALSE(ReadFile(dir.File(kOutput)));
+  EXPECT_FALSE(ReadWholeFile(dir.File(kOutput)));
 }
 
 #ifdef _WIN32
@@ -122,14 +122,14 @@ TEST(Conversion, AnInputThatIsADirectoryCannotBeOpened) {
 // open while another program holds the file.
 TEST(Conversion, AnInputHeldOpenElsewhereCannotBeOpened) {
   TempDir dir;
-  WriteFile(dir.File(kInput), Rides(1).first);
+  WriteWholeFile(dir.File(kInput), Rides(1).first);
   const HANDLE held = CreateFileA(dir.File(kInput).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const RunResult r = RunProgram(dir.path());
+  const RunResult r = RunProcess(dir.path());
   CloseHandle(held);
   ExpectReport(r, "EFOpenError", OpenFailureMessage(dir, SystemError::kSharingViolation));
-  EXPECT_FALSE(ReadFile(dir.File(kOutput)));
+  EXPECT_FALSE(ReadWholeFile(dir.File(kOutput)));
 }
 #else
 // Memory is measured on POSIX only; a 32-bit Windows program cannot even
@@ -151,10 +151,10 @@ TEST(Conversion, AHugeCommandLengthAtTheEndOfASmallFileCostsNeitherTimeNorMemory
   huge.cmd_bytes = 0xFFFFFFFF;
   const std::string input = EncodeFile(1, {huge});
   ASSERT_EQ(input.size(), 30u);  // the first code unit of two thousand million
-  WriteFile(dir.File(kInput), input);
-  const RunResult r = RunProgram(dir.path());
+  WriteWholeFile(dir.File(kInput), input);
+  const RunResult r = RunProcess(dir.path());
   ExpectSuccess(r);
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), DumpLine("0", "0", "[none]", "", "/", "", "", ""));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), DumpLine({.cmd = "/"}));
   // The 4 GiB that CmdBytes asks for are reserved, never committed.
   EXPECT_LT(r.max_rss_kib, RssBoundKib(4.0 * 1024 * 1024 * 1024));
   RecordProperty("max_rss_kib", std::to_string(r.max_rss_kib));
@@ -166,11 +166,11 @@ TEST(Conversion, ACountInTheMillionsInAFourByteFileGivesThatManyEmptyLines) {
   TempDir dir;
   std::string input;
   AppendU32(input, 1000000);
-  WriteFile(dir.File(kInput), input);
-  const RunResult r = RunProgram(dir.path());
+  WriteWholeFile(dir.File(kInput), input);
+  const RunResult r = RunProcess(dir.path());
   ExpectSuccess(r);
-  const std::string line = DumpLine("0", "0", "[none]", "", "", "", "", "");
-  const auto dump = ReadFile(dir.File(kOutput));
+  const std::string line = DumpLine({});
+  const auto dump = ReadWholeFile(dir.File(kOutput));
   ASSERT_TRUE(dump);
   ASSERT_EQ(dump->size(), line.size() * 1000000);
   EXPECT_EQ(dump->substr(0, line.size()), line);
@@ -198,12 +198,15 @@ TEST(Conversion, AMaximalRecordIsConvertedWhole) {
   r.desc = "\x01" + std::string(254, 'D');
   r.desc_extension = 'E';
   r.cmd = std::u16string(65535, u'c');
-  WriteFile(dir.File(kInput), EncodeFile(2, {r, r}));
-  const RunResult result = RunProgram(dir.path());
+  WriteWholeFile(dir.File(kInput), EncodeFile(2, {r, r}));
+  const RunResult result = RunProcess(dir.path());
   ExpectSuccess(result);
-  const std::string line = DumpLine("0", "0", "[none]", codes, std::string(65535, 'c'), r.icon,
-                                    r.name, std::string(254, 'D') + "E");
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), line + line);
+  const std::string line = DumpLine({.category2 = codes,
+                                     .cmd = std::string(65535, 'c'),
+                                     .icon = r.icon,
+                                     .name = r.name,
+                                     .desc = std::string(254, 'D') + "E"});
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), line + line);
   RecordProperty("seconds", std::to_string(result.seconds));
 }
 
@@ -225,11 +228,11 @@ TEST(Conversion, TextsThatFillSeveralSharedBlocksAreAllConverted) {
     r.icon = text('i');
     r.desc = text('d');
     records.push_back(r);
-    dump += DumpLine(std::to_string(i), "0", "[none]", "", "", r.icon, r.name, r.desc);
+    dump += DumpLine({.id = std::to_string(i), .icon = r.icon, .name = r.name, .desc = r.desc});
   }
-  WriteFile(dir.File(kInput), EncodeFile(3000, records));
-  ExpectSuccess(RunProgram(dir.path()));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
+  WriteWholeFile(dir.File(kInput), EncodeFile(3000, records));
+  ExpectSuccess(RunProcess(dir.path()));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), dump);
 }
 
 // The bundled dumps: the Linux program's, its commands in UTF-8 as a UTF-8
@@ -238,29 +241,30 @@ TEST(Conversion, TextsThatFillSeveralSharedBlocksAreAllConverted) {
 TEST(Conversion, TheBundledSampleGivesTheBundledDump) {
 #ifdef _WIN32
   ASSERT_EQ(GetACP(), 1252u) << "the Windows dump is the one of code page 1252";
-  const std::string dump = ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.cp1252.txt").value();
+  const std::string dump =
+      ReadWholeFile(A2T_SOURCE_DIR "/examples/actionname-e.cp1252.txt").value();
 #else
   const std::string dump = SampleDump();
 #endif
   TempDir dir;
-  WriteFile(dir.File(kInput), SampleInput());
-  ExpectSuccess(RunProgram(dir.path()));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
+  WriteWholeFile(dir.File(kInput), SampleInput());
+  ExpectSuccess(RunProcess(dir.path()));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), dump);
 }
 
 // Failures of the dump's file, each with an earlier dump in place where it
 // can survive.
 TEST(DumpFailure, AnOutputThatIsADirectoryIsAccessDenied) {
   TempDir dir;
-  WriteFile(dir.File(kInput), Rides(2).first);
+  WriteWholeFile(dir.File(kInput), Rides(2).first);
   ASSERT_TRUE(std::filesystem::create_directory(dir.File(kOutput)));
-  ExpectReport(RunProgram(dir.path()), "EInOutError", "File access denied.");
+  ExpectReport(RunProcess(dir.path()), "EInOutError", "File access denied.");
 }
 
 TEST(DumpFailure, AReadOnlyOutputIsAccessDeniedAndKeepsItsContent) {
   TempDir dir;
-  WriteFile(dir.File(kInput), Rides(2).first);
-  WriteFile(dir.File(kOutput), "earlier dump\r\n");
+  WriteWholeFile(dir.File(kInput), Rides(2).first);
+  WriteWholeFile(dir.File(kOutput), "earlier dump\r\n");
   RunOptions options;
 #ifdef _WIN32
   ASSERT_TRUE(SetFileAttributesA(dir.File(kOutput).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -275,8 +279,8 @@ TEST(DumpFailure, AReadOnlyOutputIsAccessDeniedAndKeepsItsContent) {
   ASSERT_EQ(chmod(dir.File(kOutput).c_str(), 0444), 0);
   options.as_unprivileged_user = true;
 #endif
-  ExpectReport(RunProgram(dir.path(), options), "EInOutError", "File access denied.");
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
+  ExpectReport(RunProcess(dir.path(), options), "EInOutError", "File access denied.");
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), "earlier dump\r\n");
 }
 
 // Every kind of failure that a run can meet, each where it is raised: the
@@ -293,7 +297,7 @@ TEST(FailurePlace, IsTheCallThatRaisedTheFailureInsideTheFunctionThatMadeIt) {
     const char* raiser;
   };
   const auto with_input = [](std::string bytes) {
-    return [bytes](const TempDir& dir) { WriteFile(dir.File(kInput), bytes); };
+    return [bytes](const TempDir& dir) { WriteWholeFile(dir.File(kInput), bytes); };
   };
   // A list whose size in bytes is the count in the input: the arena asks the
   // system for a block of its own.
@@ -308,7 +312,7 @@ TEST(FailurePlace, IsTheCallThatRaisedTheFailureInsideTheFunctionThatMadeIt) {
       {"a list past 2 GiB", with_input("\xFF\xFF\xFF\x7F"), {}, "ERangeError", "RaiseRangeError"},
       {"a dump that cannot be opened",
        [input](const TempDir& dir) {
-         WriteFile(dir.File(kInput), input);
+         WriteWholeFile(dir.File(kInput), input);
          ASSERT_TRUE(std::filesystem::create_directory(dir.File(kOutput)));
        },
        {},
@@ -327,7 +331,7 @@ TEST(FailurePlace, IsTheCallThatRaisedTheFailureInsideTheFunctionThatMadeIt) {
 #else
   const auto with_dump_on_full_device = [](std::string bytes) {
     return [bytes](const TempDir& dir) {
-      WriteFile(dir.File(kInput), bytes);
+      WriteWholeFile(dir.File(kInput), bytes);
       ASSERT_EQ(symlink("/dev/full", dir.File(kOutput).c_str()), 0);
     };
   };
@@ -355,7 +359,7 @@ TEST(FailurePlace, IsTheCallThatRaisedTheFailureInsideTheFunctionThatMadeIt) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     c.make_files(dir);
-    const RunResult r = RunProgram(dir.path(), c.options);
+    const RunResult r = RunProcess(dir.path(), c.options);
     const std::string module = std::filesystem::path(c.options.program).filename().string();
     ASSERT_EQ(r.err.rfind("Exception " + std::string(c.kind) + " in module " + module + " at ", 0),
               0u)
@@ -432,10 +436,10 @@ TEST(DumpFailure, AFullDeviceIsDiskFull) {
   for (int lines : {1, 30}) {  // the failing write is the close's, or a block's
     SCOPED_TRACE(std::to_string(lines) + " lines");
     TempDir dir;
-    WriteFile(dir.File(kInput), Rides(lines).first);
+    WriteWholeFile(dir.File(kInput), Rides(lines).first);
     const FullDeviceLink link(dir, kOutput);
     if (!link.made()) GTEST_SKIP() << "no link to a full device here";
-    ExpectReport(RunProgram(dir.path()), "EInOutError", "Disk full.");
+    ExpectReport(RunProcess(dir.path()), "EInOutError", "Disk full.");
   }
 }
 
@@ -444,7 +448,7 @@ TEST(DumpFailure, AFullDeviceIsDiskFull) {
 // it with the system's code and leaves the earlier dump as it was.
 TEST(Conversion, AnInputWhoseReadsFailIsEInOutErrorAndLeavesTheEarlierDump) {
   TempDir dir;
-  WriteFile(dir.File(kOutput), "earlier dump\r\n");
+  WriteWholeFile(dir.File(kOutput), "earlier dump\r\n");
   RunOptions options;
 #ifdef _WIN32
   // Windows has no file whose reads fail without a failing device; Wine can
@@ -460,8 +464,8 @@ TEST(Conversion, AnInputWhoseReadsFailIsEInOutErrorAndLeavesTheEarlierDump) {
   options.args = {"60", ConverterPath()};
   const char message[] = "I/O error 29.";  // EIO
 #endif
-  ExpectReport(RunProgram(dir.path(), options), "EInOutError", message);
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
+  ExpectReport(RunProcess(dir.path(), options), "EInOutError", message);
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), "earlier dump\r\n");
 }
 
 #ifndef _WIN32
@@ -484,7 +488,7 @@ TEST(Conversion, AFifoInputWaitsForAWriterAndConvertsWhatItSends) {
   options.while_running = [&](int pid) {
     const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
     for (int polls = 0; !waited && polls < 30000 && !HasEnded(pid); ++polls) {
-      waited = ReadFile(wchan) == "wait_for_partner";
+      waited = ReadWholeFile(wchan) == "wait_for_partner";
       if (!waited) usleep(1000);
     }
     const int fd = open(dir.File(kInput).c_str(), O_WRONLY | O_NONBLOCK);
@@ -492,10 +496,10 @@ TEST(Conversion, AFifoInputWaitsForAWriterAndConvertsWhatItSends) {
     EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(fd);
   };
-  const RunResult r = RunProgram(dir.path(), options);
+  const RunResult r = RunProcess(dir.path(), options);
   EXPECT_TRUE(waited) << "the run was never seen waiting for a writer";
   ExpectSuccess(r);
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), Rides(3).second);
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), Rides(3).second);
 }
 
 // Runs the converter in dir under strace, which makes the kernel fail the
@@ -512,7 +516,7 @@ RunResult RunWithReadsFailing(const TempDir& dir, const std::string& fault) {
                   ConverterPath()};
   // LeakSanitizer cannot run under a tracer.
   if (ProgramIsSanitized()) options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  return RunProgram(dir.path(), options);
+  return RunProcess(dir.path(), options);
 }
 
 // An input longer than two bufferfuls of 64 KiB, so that its third read still
@@ -530,10 +534,10 @@ TEST(ReadFailure, AReadThatFailsHalfWayIsEInOutErrorAndLeavesTheEarlierDump) {
   if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
   ASSERT_GT(LongRides().first.size(), 2 * 65536u);
-  WriteFile(dir.File(kInput), LongRides().first);
-  WriteFile(dir.File(kOutput), "earlier dump\r\n");
+  WriteWholeFile(dir.File(kInput), LongRides().first);
+  WriteWholeFile(dir.File(kOutput), "earlier dump\r\n");
   ExpectReport(RunWithReadsFailing(dir, "error=EIO:when=3"), "EInOutError", "I/O error 29.");
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), "earlier dump\r\n");
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), "earlier dump\r\n");
 }
 
 // A read that a signal interrupts before any byte arrived is asked again.
@@ -541,9 +545,9 @@ TEST(ReadFailure, AnInterruptedReadIsAskedAgain) {
   if (ProgramRunsWrapped()) GTEST_SKIP() << "strace would trace the wrapper";
   if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
-  WriteFile(dir.File(kInput), LongRides().first);
+  WriteWholeFile(dir.File(kInput), LongRides().first);
   ExpectSuccess(RunWithReadsFailing(dir, "error=EINTR:when=2"));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), LongRides().second);
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), LongRides().second);
 }
 
 // File-size limits of POSIX systems.
@@ -554,7 +558,7 @@ TEST(DumpFailure, APipeWhoseReaderLeavesIsReportedAsABrokenPipe) {
   TempDir dir;
   const auto [input, dump] = Rides(3000);
   ASSERT_GT(dump.size(), 4u * 64 * 1024);  // well past what the pipe holds
-  WriteFile(dir.File(kInput), input);
+  WriteWholeFile(dir.File(kInput), input);
   ASSERT_EQ(mkfifo(dir.File(kOutput).c_str(), 0644), 0);
   std::string first_byte;
   RunOptions options;
@@ -569,7 +573,7 @@ TEST(DumpFailure, APipeWhoseReaderLeavesIsReportedAsABrokenPipe) {
     }
     close(fd);
   };
-  ExpectReport(RunProgram(dir.path(), options), "EInOutError", "I/O error 109.");
+  ExpectReport(RunProcess(dir.path(), options), "EInOutError", "I/O error 109.");
   EXPECT_EQ(first_byte, dump.substr(0, 1));
 }
 
@@ -578,11 +582,11 @@ TEST(DumpFailure, APipeWhoseReaderLeavesIsReportedAsABrokenPipe) {
 TEST(Conversion, RunsWithStandardInputClosed) {
   TempDir dir;
   const auto [input, dump] = Rides(3);
-  WriteFile(dir.File(kInput), input);
+  WriteWholeFile(dir.File(kInput), input);
   RunOptions options;
   options.standard_input_closed = true;
-  ExpectSuccess(RunProgram(dir.path(), options));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
+  ExpectSuccess(RunProcess(dir.path(), options));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), dump);
 }
 
 // Another process's lock on what the dump leads to refuses the run only where
@@ -612,7 +616,7 @@ TEST(DumpFailure, AnotherHoldersLockRefusesARegularFileOnly) {
        Outcome::kReadByTheHolder},
       {"a regular file",
        [](const std::string& path) {
-         WriteFile(path, kEarlier);
+         WriteWholeFile(path, kEarlier);
          return open(path.c_str(), O_RDONLY);
        },
        Outcome::kRefused},
@@ -620,15 +624,15 @@ TEST(DumpFailure, AnotherHoldersLockRefusesARegularFileOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFile(dir.File(kInput), input);
+    WriteWholeFile(dir.File(kInput), input);
     const int held = c.make_dump(dir.File(kOutput));
     ASSERT_GE(held, 0);
     // Shared, so that other processes that lock /dev/null meanwhile go on.
     ASSERT_EQ(flock(held, LOCK_SH), 0);
-    const RunResult r = RunProgram(dir.path());
+    const RunResult r = RunProcess(dir.path());
     if (c.outcome == Outcome::kRefused) {
       ExpectReport(r, "EInOutError", "I/O error 32.");
-      EXPECT_EQ(ReadFile(dir.File(kOutput)), kEarlier);
+      EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), kEarlier);
     } else {
       ExpectSuccess(r);
     }
@@ -648,15 +652,15 @@ TEST(DumpFailure, AFileSizeLimitCutsTheDumpAtAWholeBlock) {
   TempDir dir;
   const auto [input, dump] = Rides(40);
   ASSERT_GT(dump.size(), 4097u + 128);
-  WriteFile(dir.File(kInput), input);
+  WriteWholeFile(dir.File(kInput), input);
   for (std::uint64_t limit : {0, 1, 127, 128, 129, 896, 1000, 4097}) {
     SCOPED_TRACE("file-size limit " + std::to_string(limit));
     RunOptions options;
     options.file_size_limit = limit;
-    const RunResult r = RunProgram(dir.path(), options);
+    const RunResult r = RunProcess(dir.path(), options);
     ExpectReport(r, "EInOutError", "Disk full.");
     EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(ReadFile(dir.File(kOutput)), dump.substr(0, limit / 128 * 128));
+    EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), dump.substr(0, limit / 128 * 128));
   }
 }
 
@@ -666,7 +670,7 @@ TEST(DumpFailure, AFileSizeLimitCutsTheDumpAtAWholeBlock) {
 TEST(DumpFailure, ASecondWriterOfTheSameDumpIsRefused) {
   TempDir dir;
   const auto [input, dump] = Rides(100000);
-  WriteFile(dir.File(kInput), input);
+  WriteWholeFile(dir.File(kInput), input);
   std::optional<std::string> held, after_second;
   RunOptions first;
   first.while_running = [&](int pid) {
@@ -676,19 +680,19 @@ TEST(DumpFailure, ASecondWriterOfTheSameDumpIsRefused) {
       usleep(100);
     }
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
-    held = ReadFile(dir.File(kOutput));
-    WriteFile(dir.File(kInput), Rides(2).first);
-    const RunResult second = RunProgram(dir.path());
-    after_second = ReadFile(dir.File(kOutput));
+    held = ReadWholeFile(dir.File(kOutput));
+    WriteWholeFile(dir.File(kInput), Rides(2).first);
+    const RunResult second = RunProcess(dir.path());
+    after_second = ReadWholeFile(dir.File(kOutput));
     ASSERT_EQ(kill(pid, SIGCONT), 0);
     ExpectReport(second, "EInOutError", "I/O error 32.");
   };
-  const RunResult r = RunProgram(dir.path(), first);
+  const RunResult r = RunProcess(dir.path(), first);
   ExpectSuccess(r);
   ASSERT_TRUE(held) << "the first run was not seen writing";
   ASSERT_LT(held->size(), dump.size()) << "the first run had finished its writes";
   EXPECT_EQ(after_second, held);
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), dump);
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), dump);
 }
 
 #endif

@@ -27,21 +27,19 @@ inline std::pair<std::string, std::string> Rides(int n) {
 }
 
 // The dump line of an action that has only a command.
-inline std::string CommandLine(const std::string& cmd) {
-  return DumpLine("0", "0", "[none]", "", cmd, "", "", "");
-}
+inline std::string CommandLine(const std::string& cmd) { return DumpLine({.cmd = cmd}); }
 
 // The bundled sample and its dump.
 inline std::string SampleInput() {
-  return ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.dat").value();
+  return ReadWholeFile(A2T_SOURCE_DIR "/examples/actionname-e.dat").value();
 }
 inline std::string SampleDump() {
-  return ReadFile(A2T_SOURCE_DIR "/examples/actionname-e.txt").value();
+  return ReadWholeFile(A2T_SOURCE_DIR "/examples/actionname-e.txt").value();
 }
 
 // The report's message when the input in dir cannot be opened.
 inline std::string OpenFailureMessage(const TempDir& dir, SystemError why) {
-  return "Cannot open file \"" + FullPathName(dir.File(kInput)) + "\". " + SystemErrorText(why) +
+  return "Cannot open file \"" + SystemFullPath(dir.File(kInput)) + "\". " + SystemErrorText(why) +
          ".";
 }
 

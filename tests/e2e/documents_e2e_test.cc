@@ -100,21 +100,21 @@ void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.what; }
 
 // The case's example, read from its document.
 std::string Example(const DocumentCase& c) {
-  return c.example(ReadFile(std::string(A2T_SOURCE_DIR) + "/" + c.what).value());
+  return c.example(ReadWholeFile(std::string(A2T_SOURCE_DIR) + "/" + c.what).value());
 }
 
 class DocumentExample : public ::testing::TestWithParam<DocumentCase> {};
 
 TEST_P(DocumentExample, ItsDumpLineIsTheDumpOfTheFormatDocumentsExample) {
-  const std::string format = ReadFile(A2T_SOURCE_DIR "/docs/file-format.md").value();
+  const std::string format = ReadWholeFile(A2T_SOURCE_DIR "/docs/file-format.md").value();
   const std::string input = HexBytes(FencedBlock(format, "hex"));
   ASSERT_GT(input.size(), 4u) << "docs/file-format.md has no hex example";
   const std::string line = Example(GetParam());
   ASSERT_NE(line.find("action_end\r\n"), std::string::npos) << "it shows no dump line";
   TempDir dir;
-  WriteFile(dir.File(kInput), input);
-  ExpectSuccess(RunProgram(dir.path()));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), line);
+  WriteWholeFile(dir.File(kInput), input);
+  ExpectSuccess(RunProcess(dir.path()));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentExample,
@@ -157,8 +157,8 @@ TEST_P(DocumentReport, ItsOpenFailureIsWhatARunWithoutInputReports) {
   std::string message = report[3];
   const std::size_t at = message.find(std::string("\"") + kShownDir + "/");
   ASSERT_NE(at, std::string::npos) << "its report names no input in " << kShownDir;
-  message.replace(at + 1, std::string(kShownDir).size(), FullPathName(dir.path()));
-  ExpectReport(RunProgram(dir.path()), report[1], message, report[2]);
+  message.replace(at + 1, std::string(kShownDir).size(), SystemFullPath(dir.path()));
+  ExpectReport(RunProcess(dir.path()), report[1], message, report[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentReport,

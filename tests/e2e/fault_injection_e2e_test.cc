@@ -26,8 +26,8 @@ struct Tally {
 class FaultInjection : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(dir_.File(kInput), SampleInput());
-    WriteFile(dir_.File(kOutput), kEarlierDump);
+    WriteWholeFile(dir_.File(kInput), SampleInput());
+    WriteWholeFile(dir_.File(kOutput), kEarlierDump);
   }
 
   RunResult Run(const std::string& fault) {
@@ -35,7 +35,7 @@ class FaultInjection : public ::testing::Test {
     options.program = A2T_FAULTY_PROGRAM_PATH;
     options.environment.push_back("A2T_FAULT=" + fault);
     options.environment.push_back("A2T_FAULT_TALLY=" + tally_dir_.File("tally"));
-    return RunProgram(dir_.path(), options);
+    return RunProcess(dir_.path(), options);
   }
 
   Tally LastTally() const {
@@ -45,7 +45,7 @@ class FaultInjection : public ::testing::Test {
     return t;
   }
 
-  std::string Output() const { return ReadFile(dir_.File(kOutput)).value_or("<none>"); }
+  std::string Output() const { return ReadWholeFile(dir_.File(kOutput)).value_or("<none>"); }
 
   TempDir dir_;
   TempDir tally_dir_;
@@ -104,7 +104,7 @@ TEST_F(FaultInjection, EveryAllocationThatFailsIsOutOfMemory) {
   ASSERT_GT(clean.allocations, clean.allocations_at_dump);
   for (std::size_t n = 1; n <= clean.allocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(clean.allocations));
-    WriteFile(dir_.File(kOutput), kEarlierDump);
+    WriteWholeFile(dir_.File(kOutput), kEarlierDump);
     const RunResult r = Run("alloc:" + std::to_string(n));
     ExpectReport(r, "EOutOfMemory", "Out of memory.", kModule);
     ExpectOffsetInside(r, A2T_FAULTY_PROGRAM_PATH);

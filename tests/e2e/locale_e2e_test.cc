@@ -81,7 +81,7 @@ const HeldLocale kLocales[] = {
      "en_US.ISO-8859-1@euro", true},
     {"folder of the name that an alias stands for", Place::kLocpath,
      [](const std::string& folder) {
-       const std::string aliases = ReadFile("/usr/share/locale/locale.alias").value_or("");
+       const std::string aliases = ReadWholeFile("/usr/share/locale/locale.alias").value_or("");
        if (!std::regex_search(aliases, std::regex("(^|\n)french[ \t]+fr_FR\\.ISO-8859-1\\s"))) {
          GTEST_SKIP() << "the system's locale.alias has no french for fr_FR.ISO-8859-1";
        }
@@ -100,9 +100,9 @@ const HeldLocale kLocales[] = {
      [](const std::string& folder) { MakeEmpty(CharacterType(folder)); }},
     {"character type corrupt", Place::kLocpath,
      [](const std::string& folder) {
-       std::string bytes = ReadFile(CharacterType(folder)).value();
+       std::string bytes = ReadWholeFile(CharacterType(folder)).value();
        bytes.replace(0, 4, 4, '\0');  // its magic number
-       WriteFile(CharacterType(folder), bytes);
+       WriteWholeFile(CharacterType(folder), bytes);
      }},
     {"character type a directory", Place::kLocpath,
      [](const std::string& folder) { MakeADirectory(CharacterType(folder)); }},
@@ -186,9 +186,9 @@ class Locale : public ::testing::TestWithParam<HeldLocale> {
 
 TEST_P(Locale, GivesTheDumpInItsSetOrElseInTheCLocale) {
   TempDir dir;
-  WriteFile(dir.File(kInput), CafeInput());
-  ExpectSuccess(RunProgram(dir.path(), Options()));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), Dump());
+  WriteWholeFile(dir.File(kInput), CafeInput());
+  ExpectSuccess(RunProcess(dir.path(), Options()));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), Dump());
 }
 
 TEST_P(Locale, GivesTheSameDumpOrTheReportUnderEveryAddressSpaceLimit) {
@@ -205,7 +205,7 @@ TEST_P(Locale, EndsInTheReportWhereItsFileCouldNotBeMappedOnce) {
   if (ProgramRunsWrapped()) GTEST_SKIP() << "strace would trace the wrapper";
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
-  WriteFile(dir.File(kInput), CafeInput());
+  WriteWholeFile(dir.File(kInput), CafeInput());
   RunOptions options = Options();
   options.program = "/usr/bin/strace";
   options.args = {
@@ -214,13 +214,13 @@ TEST_P(Locale, EndsInTheReportWhereItsFileCouldNotBeMappedOnce) {
       ConverterPath()};
   // LeakSanitizer cannot run under a tracer.
   if (ProgramIsSanitized()) options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  const RunResult r = RunProgram(dir.path(), options);
+  const RunResult r = RunProcess(dir.path(), options);
   if (GetParam().usable) {
     ExpectReport(r, "EOutOfMemory", "Out of memory.");
-    EXPECT_FALSE(ReadFile(dir.File(kOutput)));
+    EXPECT_FALSE(ReadWholeFile(dir.File(kOutput)));
   } else {
     ExpectSuccess(r);
-    EXPECT_EQ(ReadFile(dir.File(kOutput)), kUtf8Dump);
+    EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), kUtf8Dump);
   }
 }
 

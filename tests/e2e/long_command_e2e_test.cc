@@ -91,7 +91,7 @@ TEST(LongCommand, IsWrittenWholeWhenItsTextPassesWhatAnIntCounts) {
   ASSERT_EQ(GetACP(), 932u) << "run in a locale of code page 932 (Wine: LC_ALL=ja_JP.UTF-8)";
   TempDir dir;
   WriteInput(dir.File(kInput));
-  ExpectSuccess(RunProgram(dir.path()));
+  ExpectSuccess(RunProcess(dir.path()));
   const ExpectedDump expected;
   EXPECT_EQ(FirstDifference(dir.File(kOutput), expected), expected.Size());
 }

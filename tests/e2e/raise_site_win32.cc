@@ -30,7 +30,7 @@ std::uint16_t U16(const std::string& b, std::size_t at) {
 // lie, and its functions by their addresses relative to the image base.
 class Image {
  public:
-  explicit Image(const std::string& path) : bytes_(ReadFile(path).value_or("")) {
+  explicit Image(const std::string& path) : bytes_(ReadWholeFile(path).value_or("")) {
     if (bytes_.size() < 0x40) return;
     const std::size_t header = U32(bytes_, 0x3C) + 4;  // the file header, past "PE\0\0"
     ReadSections(header);

@@ -43,9 +43,9 @@ TEST(ShortOfMemory, TheLocalesCharacterSetIsNeverSwappedForAnother) {
     const auto options = TestLocales::Options("zh_CN", "GB18030", variable);
     if (!options) GTEST_SKIP() << "localedef could not build zh_CN.GB18030 (is it installed?)";
     TempDir dir;
-    WriteFile(dir.File(kInput), SampleInput());
-    ExpectSuccess(RunProgram(dir.path(), *options));
-    const std::string dump = ReadFile(dir.File(kOutput)).value();
+    WriteWholeFile(dir.File(kInput), SampleInput());
+    ExpectSuccess(RunProcess(dir.path(), *options));
+    const std::string dump = ReadWholeFile(dir.File(kOutput)).value();
     ASSERT_NE(dump, SampleDump()) << "the sample's commands are all ASCII";
     ScanAddressSpaceLimits(WithLimit(*options), dump);
   }
@@ -54,11 +54,11 @@ TEST(ShortOfMemory, TheLocalesCharacterSetIsNeverSwappedForAnother) {
 // A locale that is not installed leaves the C locale, UTF-8, as before.
 TEST(Locale, ThatIsNotInstalledWritesUtf8) {
   TempDir dir;
-  WriteFile(dir.File(kInput), SampleInput());
+  WriteWholeFile(dir.File(kInput), SampleInput());
   RunOptions options;
   options.environment = {"LC_ALL=xx_XX.A2T-NO-SUCH-SET"};
-  ExpectSuccess(RunProgram(dir.path(), options));
-  EXPECT_EQ(ReadFile(dir.File(kOutput)), SampleDump());
+  ExpectSuccess(RunProcess(dir.path(), options));
+  EXPECT_EQ(ReadWholeFile(dir.File(kOutput)), SampleDump());
 }
 
 // Where the environment's locale is installed but its character type fails
@@ -69,12 +69,12 @@ TEST(Locale, WhoseCharacterTypeCannotBeLoadedIsALackOfMemory) {
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     SCOPED_TRACE(variable);
     TempDir dir;
-    WriteFile(dir.File(kInput), SampleInput());
+    WriteWholeFile(dir.File(kInput), SampleInput());
     RunOptions options;
     options.environment = {"LD_PRELOAD=" A2T_UNMAPPABLE_LOCALE_PATH,
                            std::string(variable) + "=C.UTF-8"};
-    ExpectReport(RunProgram(dir.path(), options), "EOutOfMemory", "Out of memory.");
-    EXPECT_FALSE(ReadFile(dir.File(kOutput)));
+    ExpectReport(RunProcess(dir.path(), options), "EOutOfMemory", "Out of memory.");
+    EXPECT_FALSE(ReadWholeFile(dir.File(kOutput)));
   }
 }
 
@@ -120,8 +120,8 @@ TEST(OpenFailure, IsWordedInTheLanguageOfTheMessagesLocale) {
       GTEST_SKIP() << "the C library's messages are not translated for " << source;
     }
     TempDir dir;
-    ExpectReport(RunProgram(dir.path(), *options), "EFOpenError",
-                 "Cannot open file \"" + FullPathName(dir.File(kInput)) + "\". " + words + ".");
+    ExpectReport(RunProcess(dir.path(), *options), "EFOpenError",
+                 "Cannot open file \"" + SystemFullPath(dir.File(kInput)) + "\". " + words + ".");
   }
 }
 
@@ -141,7 +141,7 @@ TEST(OpenFailure, InADirectoryWithAVeryLongPathIsReportedCut) {
                   "i=0; while [ $i -lt 25 ]; do mkdir \"$0\" && cd -P \"$0\" || exit 126; "
                   "i=$((i+1)); done; exec /usr/bin/timeout 60 \"$1\"",
                   folder, ConverterPath()};
-  const RunResult r = RunProgram(dir.path(), options);
+  const RunResult r = RunProcess(dir.path(), options);
   const std::string head =
       std::string("Exception EFOpenError in module ") + kConverterModule + " at ";
   ASSERT_GE(r.err.size(), head.size() + 8) << r.err;
@@ -180,9 +180,9 @@ TEST(OpenFailure, InADeletedDirectoryNamesThePathThatItHadOrTheBareFile) {
       options.args = {"-m", "--", "/bin/sh", "-c", "umount -l /proc && " + script, ConverterPath(),
                       gone};
     }
-    const RunResult r = RunProgram(dir.path(), options);
+    const RunResult r = RunProcess(dir.path(), options);
     if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
-    const std::string input = c.with_proc ? FullPathName(gone + "/" + kInput) : kInput;
+    const std::string input = c.with_proc ? SystemFullPath(gone + "/" + kInput) : kInput;
     ExpectReport(
         r, "EFOpenError",
         "Cannot open file \"" + input + "\". " + SystemErrorText(SystemError::kFileNotFound) + ".");
@@ -199,7 +199,7 @@ TEST(ModuleName, IsThereWithoutProc) {
   RunOptions options;
   options.program = "/usr/bin/unshare";
   options.args = {"-m", "--", "/bin/sh", "-c", "umount -l /proc && exec \"$0\"", ConverterPath()};
-  const RunResult r = RunProgram(dir.path(), options);
+  const RunResult r = RunProcess(dir.path(), options);
   if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
   ExpectReport(r, "EFOpenError", OpenFailureMessage(dir, SystemError::kFileNotFound));
 }
@@ -213,7 +213,7 @@ TEST(ModuleName, IsTheLinksThatTheProgramWasStartedThrough) {
   ASSERT_EQ(symlink(ConverterPath().c_str(), dir.File("a2t-1234567").c_str()), 0);
   RunOptions options;
   options.program = "./a2t-1234567";  // started in dir
-  ExpectReport(RunProgram(dir.path(), options), "EFOpenError",
+  ExpectReport(RunProcess(dir.path(), options), "EFOpenError",
                OpenFailureMessage(dir, SystemError::kFileNotFound), "a2t-1234567");
 }
 
@@ -238,7 +238,7 @@ TEST(ModuleName, IsTheProgramsFileWhenStartedFromADescriptor) {
     options.program = A2T_EXEC_FROM_DESCRIPTOR_PATH;
     options.args = {ConverterPath()};
     options.args.insert(options.args.end(), c.argv0.begin(), c.argv0.end());
-    ExpectReport(RunProgram(dir.path(), options), "EFOpenError",
+    ExpectReport(RunProcess(dir.path(), options), "EFOpenError",
                  OpenFailureMessage(dir, SystemError::kFileNotFound));
     if (ProgramIsSanitized()) continue;  // the sanitizer reads /proc itself
     options.program = "/usr/bin/unshare";
@@ -251,7 +251,7 @@ TEST(ModuleName, IsTheProgramsFileWhenStartedFromADescriptor) {
                     A2T_EXEC_FROM_DESCRIPTOR_PATH,
                     ConverterPath()};
     options.args.insert(options.args.end(), c.argv0.begin(), c.argv0.end());
-    const RunResult r = RunProgram(dir.path(), options);
+    const RunResult r = RunProcess(dir.path(), options);
     if (r.err.find("Exception") != 0) GTEST_SKIP() << "cannot unmount /proc here: " << r.err;
     ExpectReport(r, "EFOpenError", OpenFailureMessage(dir, SystemError::kFileNotFound),
                  c.without_proc);
@@ -266,7 +266,7 @@ TEST(ModuleName, StaysTheSameAfterTheProgramIsDeleted) {
   TempDir bin;
   RunOptions options;
   options.program = bin.File("a2t-copy");
-  WriteFile(options.program, ReadFile(ConverterPath()).value());
+  WriteWholeFile(options.program, ReadWholeFile(ConverterPath()).value());
   ASSERT_EQ(chmod(options.program.c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(dir.File(kInput).c_str(), 0644), 0);
   std::thread feeder([&] {
@@ -282,7 +282,7 @@ TEST(ModuleName, StaysTheSameAfterTheProgramIsDeleted) {
     EXPECT_EQ(write(fd, "\xFF\xFF\xFF\xFF", 4), 4);
     close(fd);
   });
-  const RunResult r = RunProgram(dir.path(), options);
+  const RunResult r = RunProcess(dir.path(), options);
   feeder.join();
   ExpectReport(r, "ERangeError", "Range check error.", "a2t-copy");
 }

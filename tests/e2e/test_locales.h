@@ -35,7 +35,7 @@ class TestLocales {
       const std::string command = "localedef -c -i " + source + " -f " + charmap + " " +
                                   dir.File(name) + " >/dev/null 2>&1";
       [[maybe_unused]] const int status = std::system(command.c_str());
-      at->second = ReadFile(dir.File(name) + "/LC_CTYPE").has_value();
+      at->second = ReadWholeFile(dir.File(name) + "/LC_CTYPE").has_value();
     }
     if (!at->second) return std::nullopt;
     return dir.File(name);

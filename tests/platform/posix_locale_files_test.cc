@@ -108,9 +108,9 @@ bool RunsShortWithLittleRoom(const std::string& path) {
 TEST(MapLocaleFile, RunsShortOnlyWhereTheMappingFailsForWantOfMemory) {
   testing::TempDir dir;
   const std::string big = dir.File("big");
-  testing::WriteFile(big, "");
+  testing::WriteWholeFile(big, "");
   std::filesystem::resize_file(big, 64 << 20);
-  testing::WriteFile(dir.File("empty"), "");
+  testing::WriteWholeFile(dir.File("empty"), "");
   std::filesystem::create_directories(dir.File("folder/SYS_LC_CTYPE"));
   std::filesystem::create_directories(dir.File("locale/LC_CTYPE"));
   std::filesystem::copy_file(big, dir.File("locale/LC_CTYPE/SYS_LC_CTYPE"));
@@ -127,7 +127,7 @@ TEST(MapLocaleFile, RunsShortOnlyWhereTheMappingFailsForWantOfMemory) {
 
 TEST(MapLocaleFile, TellsWhetherTheMappedBytesAreSound) {
   testing::TempDir dir;
-  testing::WriteFile(dir.File("file"), "bytes");
+  testing::WriteWholeFile(dir.File("file"), "bytes");
   const auto are_bytes = [](std::span<const unsigned char> file) {
     return std::string_view(reinterpret_cast<const char*>(file.data()), file.size()) == "bytes";
   };
@@ -201,7 +201,7 @@ TEST(SoundCharacterType, IsAWholeFileOfTheCharacterTypeInTheNamesCodeset) {
 
 // The system's own C.UTF-8, as glibc builds it, passes with its codeset.
 TEST(SoundCharacterType, HoldsForTheSystemsCUtf8) {
-  const std::optional<std::string> file = testing::ReadFile("/usr/lib/locale/C.utf8/LC_CTYPE");
+  const std::optional<std::string> file = testing::ReadWholeFile("/usr/lib/locale/C.utf8/LC_CTYPE");
   if (!file) GTEST_SKIP() << "the system has no C.utf8 folder";
   const std::span bytes(reinterpret_cast<const unsigned char*>(file->data()), file->size());
   EXPECT_TRUE(SoundCharacterType(bytes, "UTF-8"));
@@ -304,7 +304,8 @@ TEST(CharacterTypeRanShort, NotWhereGlibcRefusesTheName) {
   const std::vector<unsigned char> bytes = CharacterTypeBytes("ISO-8859-1");
   for (const char* folder : {"xx_YY.ISO-8859-1", "xx_YY"}) {
     std::filesystem::create_directories(dir.File(folder));
-    testing::WriteFile(dir.File(folder) + "/LC_CTYPE", std::string(bytes.begin(), bytes.end()));
+    testing::WriteWholeFile(dir.File(folder) + "/LC_CTYPE",
+                            std::string(bytes.begin(), bytes.end()));
   }
   const char* const locpath = dir.path().c_str();
   const auto ran_short = [&](const std::string& name) {

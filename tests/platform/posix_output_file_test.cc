@@ -12,30 +12,30 @@
 namespace a2t::platform {
 namespace {
 
-using testing::ReadFile;
+using testing::ReadWholeFile;
 using testing::TempDir;
-using testing::WriteFile;
+using testing::WriteWholeFile;
 
 TEST(LockAndEmpty, EmptiesAFileThatNoOtherWriterHolds) {
   TempDir dir;
-  WriteFile(dir.File("dump"), "earlier dump\r\n");
+  WriteWholeFile(dir.File("dump"), "earlier dump\r\n");
   const int fd = open(dir.File("dump").c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(LockAndEmpty(fd), kIoOk);
-  EXPECT_EQ(ReadFile(dir.File("dump")), "");
+  EXPECT_EQ(ReadWholeFile(dir.File("dump")), "");
   close(fd);
 }
 
 TEST(LockAndEmpty, ASecondWriterIsASharingViolationAndTheFileStaysAsItWas) {
   TempDir dir;
-  WriteFile(dir.File("dump"), "the first writer's\r\n");
+  WriteWholeFile(dir.File("dump"), "the first writer's\r\n");
   const int first = open(dir.File("dump").c_str(), O_WRONLY);
   const int second = open(dir.File("dump").c_str(), O_WRONLY);
   ASSERT_GE(first, 0);
   ASSERT_GE(second, 0);
   ASSERT_EQ(flock(first, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(LockAndEmpty(second), kIoSharingViolation);
-  EXPECT_EQ(ReadFile(dir.File("dump")), "the first writer's\r\n");
+  EXPECT_EQ(ReadWholeFile(dir.File("dump")), "the first writer's\r\n");
   close(first);
   EXPECT_EQ(LockAndEmpty(second), kIoOk) << "the lock goes with the first writer's descriptor";
   close(second);

@@ -11,16 +11,28 @@
 
 namespace a2t::testing {
 
-inline std::string DumpLine(std::string_view id, std::string_view type, std::string_view category,
-                            std::string_view category2, std::string_view cmd, std::string_view icon,
-                            std::string_view name, std::string_view desc) {
+// The texts of a dump line's items, named as the line names them. Each
+// defaults to what an all-zero record shows, so that a line names only the
+// items in which it differs from that one.
+struct DumpItems {
+  std::string_view id = "0";
+  std::string_view type = "0";
+  std::string_view category = "[none]";
+  std::string_view category2 = "";
+  std::string_view cmd = "";
+  std::string_view icon = "";
+  std::string_view name = "";
+  std::string_view desc = "";
+};
+
+inline std::string DumpLine(const DumpItems& items) {
   std::string line;
   for (const std::string_view piece :
-       {std::string_view("action_begin\tid="), id, std::string_view("\ttype="), type,
-        std::string_view("\tcategory="), category, std::string_view("\tcategory2={"), category2,
-        std::string_view("}\tcmd=["), cmd, std::string_view("]\ticon=["), icon,
-        std::string_view("]\tname=["), name, std::string_view("]\tdesc=["), desc,
-        std::string_view("]\taction_end\r\n")}) {
+       {std::string_view("action_begin\tid="), items.id, std::string_view("\ttype="), items.type,
+        std::string_view("\tcategory="), items.category, std::string_view("\tcategory2={"),
+        items.category2, std::string_view("}\tcmd=["), items.cmd, std::string_view("]\ticon=["),
+        items.icon, std::string_view("]\tname=["), items.name, std::string_view("]\tdesc=["),
+        items.desc, std::string_view("]\taction_end\r\n")}) {
     line += piece;
   }
   return line;
@@ -42,8 +54,14 @@ inline tools::RecordSpec RideRecord(std::int32_t id) {
 }
 
 inline std::string RideLine(std::int32_t id) {
-  return DumpLine(std::to_string(id), "2", "[pet]", "riding,3", "/ride", "ico_ride", "Ride",
-                  "Mount up.");
+  return DumpLine({.id = std::to_string(id),
+                   .type = "2",
+                   .category = "[pet]",
+                   .category2 = "riding,3",
+                   .cmd = "/ride",
+                   .icon = "ico_ride",
+                   .name = "Ride",
+                   .desc = "Mount up."});
 }
 
 }  // namespace a2t::testing

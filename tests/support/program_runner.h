@@ -29,14 +29,16 @@ class TempDir {
   std::string path_;
 };
 
-std::optional<std::string> ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+// The file's bytes, or nothing when it cannot be opened.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+// Creates or empties the file and writes bytes; throws when it cannot.
+void WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // The converter that the build made.
 std::string ConverterPath();
 
 // path made absolute as the system's full-path service makes it.
-std::string FullPathName(const std::string& path);
+std::string SystemFullPath(const std::string& path);
 
 enum class SystemError { kFileNotFound, kAccessDenied, kIsADirectory, kSharingViolation };
 // The system's words for an error, as the converter's report gives them:
@@ -70,7 +72,7 @@ struct RunResult {
 // Runs options.program in dir. On POSIX, with A2T_TEST_WRAPPER set (a
 // command such as "/usr/bin/valgrind -q --error-exitcode=99"), runs it under
 // that command.
-RunResult RunProgram(const std::string& dir, const RunOptions& options = {});
+RunResult RunProcess(const std::string& dir, const RunOptions& options = {});
 
 // Whether the program, built as the tests are, has AddressSanitizer in it,
 // which commits a shadow byte for every 8 bytes that it reserves.

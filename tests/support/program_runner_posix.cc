@@ -105,7 +105,7 @@ std::string TempDir::File(const std::string& name) const { return path_ + "/" + 
 
 std::string ConverterPath() { return A2T_PROGRAM_PATH; }
 
-std::string FullPathName(const std::string& path) {
+std::string SystemFullPath(const std::string& path) {
   return std::filesystem::absolute(path).lexically_normal().string();
 }
 
@@ -119,7 +119,7 @@ std::string SystemErrorText(SystemError error) {
   throw std::logic_error("Linux has no sharing violations");
 }
 
-RunResult RunProgram(const std::string& dir, const RunOptions& options) {
+RunResult RunProcess(const std::string& dir, const RunOptions& options) {
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {

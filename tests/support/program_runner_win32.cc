@@ -59,7 +59,7 @@ std::string ConverterPath() {
   return Directory(Directory(self)) + "\\actionname2txt.exe";
 }
 
-std::string FullPathName(const std::string& path) {
+std::string SystemFullPath(const std::string& path) {
   char full[MAX_PATH];
   const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
   return std::string(full, n);
@@ -81,7 +81,7 @@ std::string SystemErrorText(SystemError error) {
   return std::string(text, n);
 }
 
-RunResult RunProgram(const std::string& dir, const RunOptions& options) {
+RunResult RunProcess(const std::string& dir, const RunOptions& options) {
   TempDir streams;
   const HANDLE out = Inheritable(streams.File("stdout"));
   const HANDLE err = Inheritable(streams.File("stderr"));
@@ -111,8 +111,8 @@ RunResult RunProgram(const std::string& dir, const RunOptions& options) {
   CloseHandle(process.hProcess);
   CloseHandle(out);
   CloseHandle(err);
-  result.out = ReadFile(streams.File("stdout")).value_or("");
-  result.err = ReadFile(streams.File("stderr")).value_or("");
+  result.out = ReadWholeFile(streams.File("stdout")).value_or("");
+  result.err = ReadWholeFile(streams.File("stderr")).value_or("");
   return result;
 }
 

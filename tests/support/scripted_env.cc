@@ -41,7 +41,6 @@ class ScriptedOutput final : public platform::OutputFile {
   }
 
   platform::IoCode Close() override {
-    env_.output_open = false;
     env_.output_closed = true;
     return platform::kIoOk;
   }
@@ -52,8 +51,7 @@ class ScriptedOutput final : public platform::OutputFile {
 
 }  // namespace
 
-platform::OpenedInput ScriptedEnv::OpenForReading(const char* name) {
-  last_input_name = name;
+platform::OpenedInput ScriptedEnv::OpenForReading(const char*) {
   platform::OpenedInput opened;
   if (!input) {
     opened.failure_text = open_failure_text;
@@ -69,7 +67,6 @@ platform::OpenedOutput ScriptedEnv::CreateForWriting(const char* name) {
   last_output_name = name;
   platform::OpenedOutput opened;
   output.clear();
-  output_open = true;
   opened.file = std::make_unique<ScriptedOutput>(*this);
   return opened;
 }

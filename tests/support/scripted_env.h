@@ -25,12 +25,10 @@ class ScriptedEnv : public EnvWrapper {
   std::size_t read_chunk = SIZE_MAX;  // at most this many bytes per read
   std::size_t reads = 0;              // read calls made
   std::size_t reads_after_end = 0;    // read calls that delivered nothing
-  std::string last_input_name;
 
   // Output: the bytes that reached the "disk", one entry per write call.
   std::string output;
   std::vector<std::size_t> write_sizes;
-  bool output_open = false;
   bool output_closed = false;
   std::string last_output_name;
 

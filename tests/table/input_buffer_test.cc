@@ -2,39 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "failure/failure.h"
+#include "support/fault_env.h"
+#include "support/scripted_env.h"
 
 namespace a2t {
 namespace {
 
-// Serves bytes in pieces of a fixed size and counts the calls. Reads at or
-// past fail_from fail with failure_code; a read that would cross it stops
-// there.
-class PiecewiseFile : public platform::InputFile {
- public:
-  PiecewiseFile(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
-  platform::ReadResult Read(void* dst, std::size_t n) override {
-    ++calls;
-    if (pos_ >= fail_from) return {.code = failure_code};
-    const std::size_t got = std::min({n, piece_, bytes_.size() - pos_, fail_from - pos_});
-    std::memcpy(dst, bytes_.data() + pos_, got);
-    pos_ += got;
-    return {.got = got};
-  }
-  std::size_t calls = 0;
-  std::size_t fail_from = SIZE_MAX;
-  platform::IoCode failure_code = 30;
+using testing::FaultEnv;
+using testing::FaultPlan;
+using testing::ScriptedEnv;
 
- private:
-  std::string bytes_;
-  std::size_t piece_;
-  std::size_t pos_ = 0;
-};
+// The scripted platform with data as its input, served in reads of at most
+// piece bytes.
+ScriptedEnv Serving(std::string data, std::size_t piece) {
+  ScriptedEnv env;
+  env.input = std::move(data);
+  env.read_chunk = piece;
+  return env;
+}
 
 std::string Pattern(std::size_t n) {
   std::string s(n, '\0');
@@ -45,8 +35,9 @@ std::string Pattern(std::size_t n) {
 TEST(InputBuffer, HandsOutEveryByteInOrderWhateverThePieces) {
   const std::string data = Pattern(3 * InputBuffer::kCapacity + 123);
   for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, SIZE_MAX}) {
-    PiecewiseFile file(data, piece);
-    InputBuffer in(file);
+    ScriptedEnv env = Serving(data, piece);
+    const auto file = env.OpenForReading("input").file;
+    InputBuffer in(*file);
     std::string got;
     char chunk[13];
     std::size_t n;
@@ -57,24 +48,26 @@ TEST(InputBuffer, HandsOutEveryByteInOrderWhateverThePieces) {
 }
 
 TEST(InputBuffer, AShortTakeMeansTheEndAndTheFileIsNotAskedAgain) {
-  PiecewiseFile file(Pattern(10), SIZE_MAX);
-  InputBuffer in(file);
+  ScriptedEnv env = Serving(Pattern(10), SIZE_MAX);
+  const auto file = env.OpenForReading("input").file;
+  InputBuffer in(*file);
   char dst[16];
   std::memset(dst, '#', sizeof dst);
   EXPECT_EQ(in.Take(dst, 16), 10u);
   EXPECT_TRUE(in.Ended());
-  const std::size_t calls = file.calls;
+  const std::size_t reads = env.reads;
   EXPECT_EQ(in.Take(dst + 10, 4), 0u);
   EXPECT_EQ(in.Take(dst + 10, 1), 0u);
-  EXPECT_EQ(file.calls, calls);
+  EXPECT_EQ(env.reads, reads);
   // The reader lets numbers that the end cuts short keep their other bytes.
   EXPECT_EQ(std::string(dst, sizeof dst), Pattern(10) + "######");
 }
 
 TEST(InputBuffer, ATakeLargerThanTheBufferGetsEveryByte) {
   const std::string data = Pattern(5 * InputBuffer::kCapacity);
-  PiecewiseFile file(data, SIZE_MAX);
-  InputBuffer in(file);
+  ScriptedEnv env = Serving(data, SIZE_MAX);
+  const auto file = env.OpenForReading("input").file;
+  InputBuffer in(*file);
   char head[3];
   ASSERT_EQ(in.Take(head, 3), 3u);
   std::string rest(data.size() - 3, '\0');
@@ -108,10 +101,10 @@ TEST(InputBuffer, AReadThatFailsRaisesEInOutErrorWithItsCode) {
   const std::string data = Pattern(5 * InputBuffer::kCapacity);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PiecewiseFile file(data, c.piece);
-    file.fail_from = c.fail_from;
-    file.failure_code = 23;
-    InputBuffer in(file);
+    ScriptedEnv env = Serving(data, c.piece);
+    FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kReadFrom, c.fail_from, 23));
+    const auto file = faults.OpenForReading("input").file;
+    InputBuffer in(*file);
     std::string first(c.first_take, '\0');
     ASSERT_EQ(in.Take(first.data(), first.size()), first.size());
     EXPECT_EQ(first, data.substr(0, c.first_take));
