@@ -50,7 +50,7 @@ class TextFile {
   void Close();
   // Raises EInOutError with the pending code, if an operation failed.
   void IoCheck() const {
-    if (pending_ != platform::kIoOk) RaiseInOutError(pending_);
+    if (pending_ != kIoOk) RaiseInOutError(pending_);
   }
 
  private:
@@ -59,7 +59,7 @@ class TextFile {
   platform::Env& env_;
   const char* name_;
   std::unique_ptr<platform::OutputFile> file_;  // null while closed
-  platform::IoCode pending_ = platform::kIoOk;  // the code of the last failure, or 0
+  IoCode pending_ = kIoOk;                      // the code of the last failure, or 0
   // buf_[begin_, end_) holds the bytes not yet written, fewer than 128
   // between writes. Blocks are written from where they stand, and what is
   // left moves to the front only when less than kRoom is left past it.

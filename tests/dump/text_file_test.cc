@@ -84,7 +84,7 @@ TEST(TextFile, AFailedBlockLeavesTheBlocksBeforeItAndRaisesItsCode) {
   const std::string text = Pattern(128 * 6 + 50);
   for (std::size_t k = 0; k <= 6; ++k) {
     testing::ScriptedEnv env;
-    FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kWrite, k + 1, 29));
+    FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kWrite, k + 1, kIoWriteFault));
     TextFile file(faults, "out.txt");
     file.Rewrite();
     std::size_t pieces = 0;
@@ -115,7 +115,7 @@ TEST(TextFile, AFailedOpenRaisesItsCodeAndWritesNothing) {
 
 TEST(TextFile, AFailedCloseKeepsTheWholeText) {
   testing::ScriptedEnv env;
-  FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kClose, 0, 6));
+  FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kClose, 0, kIoInvalidHandle));
   TextFile file(faults, "out.txt");
   file.Rewrite();
   WriteAll(file, Pattern(300), 300);

@@ -11,19 +11,19 @@ namespace {
 
 TEST(InOutErrorMessage, NamesTheKnownCodesAndNumbersTheRest) {
   const struct {
-    std::int32_t code;
+    IoCode code;
     const char* message;
   } cases[] = {
-      {2, "File not found"},
-      {3, "Invalid filename"},
-      {4, "Too many open files"},
-      {5, "File access denied"},
-      {100, "Read beyond end of file"},
-      {101, "Disk full"},
-      {106, "Invalid numeric input"},
-      {0, "I/O error 0"},
-      {32, "I/O error 32"},
-      {105, "I/O error 105"},
+      {kIoFileNotFound, "File not found"},
+      {kIoPathNotFound, "Invalid filename"},
+      {kIoTooManyOpenFiles, "Too many open files"},
+      {kIoAccessDenied, "File access denied"},
+      {kIoReadBeyondEnd, "Read beyond end of file"},
+      {kIoDiskFull, "Disk full"},
+      {kIoInvalidNumericInput, "Invalid numeric input"},
+      {kIoOk, "I/O error 0"},
+      {kIoSharingViolation, "I/O error 32"},
+      {kIoUnknownHandleKind, "I/O error 105"},
       {-11, "I/O error -11"},
       {INT32_MIN, "I/O error -2147483648"},
   };
@@ -69,9 +69,9 @@ TEST(FailureKinds, EachHasItsNameItsBasesAndARaiseSite) {
     }
   }
   try {
-    RaiseInOutError(5);
+    RaiseInOutError(kIoAccessDenied);
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode(), 5);
+    EXPECT_EQ(e.ErrorCode(), kIoAccessDenied);
   }
 }
 

@@ -28,7 +28,7 @@ class PiecewiseFile : public platform::InputFile {
   }
   std::size_t calls = 0;
   std::size_t fail_from = SIZE_MAX;
-  platform::IoCode failure_code = 30;
+  IoCode failure_code = kIoReadFault;
 
  private:
   std::string bytes_;
