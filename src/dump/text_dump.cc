@@ -111,11 +111,9 @@ class LineWriter {
 void SaveToTextFile(const TActionNameFile& table, platform::Env& env, const char* file_name) {
   TextFile out(env, file_name);
   out.Rewrite();
-  out.IoCheck();
   LineWriter lines(env, out);
   for (const TActionEntry& entry : table.Entries) lines.WriteLine(entry);
   out.Close();
-  out.IoCheck();
 }
 
 }  // namespace a2t

@@ -10,6 +10,7 @@ void TextFile::Rewrite() {
   platform::OpenedOutput opened = env_.CreateForWriting(name_);
   file_ = std::move(opened.file);
   pending_ = opened.code;
+  IoCheck();
 }
 
 void TextFile::WriteBlock(const char* block, std::size_t n) {
@@ -51,11 +52,12 @@ void TextFile::Close() {
     const std::size_t n = end_ - begin_;
     begin_ = end_ = 0;
     WriteBlock(buf_ + block, n);
-    if (pending_ != kIoOk) return;
+    IoCheck();
   }
   const IoCode code = file_->Close();
   file_.reset();
   if (code != kIoOk) pending_ = code;
+  IoCheck();
 }
 
 }  // namespace a2t
