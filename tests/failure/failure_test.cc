@@ -14,16 +14,17 @@ TEST(InOutErrorMessage, NamesTheKnownCodesAndNumbersTheRest) {
     IoCode code;
     const char* message;
   } cases[] = {
-      {kIoFileNotFound, "File not found"},
-      {kIoPathNotFound, "Invalid filename"},
-      {kIoTooManyOpenFiles, "Too many open files"},
-      {kIoAccessDenied, "File access denied"},
-      {kIoReadBeyondEnd, "Read beyond end of file"},
-      {kIoDiskFull, "Disk full"},
-      {kIoInvalidNumericInput, "Invalid numeric input"},
-      {kIoOk, "I/O error 0"},
-      {kIoSharingViolation, "I/O error 32"},
-      {kIoUnknownHandleKind, "I/O error 105"},
+      // Numbers, not names: the table reads the Windows numbering.
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {0, "I/O error 0"},
+      {32, "I/O error 32"},
+      {105, "I/O error 105"},
       {-11, "I/O error -11"},
       {INT32_MIN, "I/O error -2147483648"},
   };
@@ -46,7 +47,7 @@ TEST(FailureKinds, EachHasItsNameItsBasesAndARaiseSite) {
        "EFOpenError",
        {IsA<EFileStreamError>, IsA<EStreamError>},
        "m"},
-      {[] { RaiseInOutError(5); }, "EInOutError", {}, "File access denied"},
+      {[] { RaiseInOutError(kIoAccessDenied); }, "EInOutError", {}, "File access denied"},
       {[] { RaiseRangeError(); },
        "ERangeError",
        {IsA<EIntError>, IsA<EExternal>},
