@@ -186,11 +186,11 @@ class SinkEnv final : public a2t::testing::EnvWrapper {
   class Sink final : public a2t::platform::OutputFile {
    public:
     explicit Sink(std::size_t& bytes) : bytes_(bytes) {}
-    a2t::platform::IoCode Write(const void*, std::size_t n) override {
+    a2t::IoCode Write(const void*, std::size_t n) override {
       bytes_ += n;
-      return a2t::platform::kIoOk;
+      return a2t::kIoOk;
     }
-    a2t::platform::IoCode Close() override { return a2t::platform::kIoOk; }
+    a2t::IoCode Close() override { return a2t::kIoOk; }
 
    private:
     std::size_t& bytes_;

@@ -54,9 +54,9 @@ void WideToAnsi(platform::Env& env, std::u16string_view text, std::string& out) 
   }
   // The conversion is part of the text-file write of the command: a failure
   // of it other than a lack of memory is that write's I/O failure.
-  const platform::IoCode code = env.WideToAnsi(text, out);
-  if (code == platform::kIoNotEnoughMemory) RaiseOutOfMemory();
-  if (code != platform::kIoOk) RaiseInOutError(code);
+  const IoCode code = env.WideToAnsi(text, out);
+  if (code == kIoNotEnoughMemory) RaiseOutOfMemory();
+  if (code != kIoOk) RaiseInOutError(code);
 }
 
 }  // namespace a2t

@@ -111,7 +111,7 @@ class LineWriter {
   bool AsciiIsItself() {
     char16_t units[128];
     for (std::size_t i = 0; i < 128; ++i) units[i] = static_cast<char16_t>(i);
-    if (env_.WideToAnsi({units, 128}, converted_) != platform::kIoOk) return false;
+    if (env_.WideToAnsi({units, 128}, converted_) != kIoOk) return false;
     if (converted_.size() != 128) return false;
     for (std::size_t i = 0; i < 128; ++i) {
       if (converted_[i] != static_cast<char>(i)) return false;
@@ -132,11 +132,9 @@ class LineWriter {
 void SaveToTextFile(const TActionNameFile& table, platform::Env& env, const char* file_name) {
   TextFile out(env, file_name);
   out.Rewrite();
-  out.IoCheck();
   LineWriter lines(env, out);
   for (const TActionEntry& entry : table.Entries) lines.WriteLine(entry);
   out.Close();
-  out.IoCheck();
 }
 
 }  // namespace a2t

@@ -10,12 +10,13 @@ void TextFile::Rewrite() {
   platform::OpenedOutput opened = env_.CreateForWriting(name_);
   file_ = std::move(opened.file);
   pending_ = opened.code;
+  IoCheck();
 }
 
 void TextFile::WriteBlock(const char* block, std::size_t n) {
-  assert(file_ != nullptr && pending_ == platform::kIoOk);
-  const platform::IoCode code = file_->Write(block, n);
-  if (code != platform::kIoOk) pending_ = code;
+  assert(file_ != nullptr && pending_ == kIoOk);
+  const IoCode code = file_->Write(block, n);
+  if (code != kIoOk) pending_ = code;
 }
 
 void TextFile::CheckedWriteMade(const char* end) {
@@ -45,17 +46,18 @@ void TextFile::CheckedWrite(std::string_view bytes) {
 }
 
 void TextFile::Close() {
-  assert(file_ != nullptr && pending_ == platform::kIoOk);
+  assert(file_ != nullptr && pending_ == kIoOk);
   if (end_ > begin_) {
     const std::size_t block = begin_;
     const std::size_t n = end_ - begin_;
     begin_ = end_ = 0;
     WriteBlock(buf_ + block, n);
-    if (pending_ != platform::kIoOk) return;
+    IoCheck();
   }
-  const platform::IoCode code = file_->Close();
+  const IoCode code = file_->Close();
   file_.reset();
-  if (code != platform::kIoOk) pending_ = code;
+  if (code != kIoOk) pending_ = code;
+  IoCheck();
 }
 
 }  // namespace a2t

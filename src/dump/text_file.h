@@ -26,8 +26,9 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Creates the file, or cuts an existing one to zero length. The writes
-  // and Close need it open: Rewrite succeeded and no failure is pending.
+  // Creates the file, or cuts an existing one to zero length, then checks:
+  // a failed open raises EInOutError with its code. The writes and Close
+  // need it open.
   void Rewrite();
   // Appends to the buffer; each time it fills, its 128 bytes are written in
   // one block, and a failed block write raises EInOutError with its code and
@@ -45,21 +46,22 @@ class TextFile {
   char* Room() { return buf_ + end_; }
   void CheckedWriteMade(const char* end);
 
-  // Writes what the buffer holds, then closes the handle. When that write
-  // fails the handle is left open.
+  // Writes what the buffer holds, then closes the handle, each checked: a
+  // failed write raises EInOutError with its code and leaves the handle
+  // open, and a failed close raises with the close's code.
   void Close();
-  // Raises EInOutError with the pending code, if an operation failed.
-  void IoCheck() const {
-    if (pending_ != platform::kIoOk) RaiseInOutError(pending_);
-  }
 
  private:
+  // Raises EInOutError with the pending code, if an operation failed.
+  void IoCheck() const {
+    if (pending_ != kIoOk) RaiseInOutError(pending_);
+  }
   void WriteBlock(const char* block, std::size_t n);
 
   platform::Env& env_;
   const char* name_;
   std::unique_ptr<platform::OutputFile> file_;  // null while closed
-  platform::IoCode pending_ = platform::kIoOk;  // the code of the last failure, or 0
+  IoCode pending_ = kIoOk;                      // the code of the last failure, or 0
   // buf_[begin_, end_) holds the bytes not yet written, fewer than 128
   // between writes. Blocks are written from where they stand, and what is
   // left moves to the front only when less than kRoom is left past it.

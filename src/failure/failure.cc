@@ -23,18 +23,18 @@ bool ReserveMemoryForTheFailure() {
   return g_failure_reserve != nullptr;
 }
 
-EInOutError::EInOutError(std::int32_t code, const void* address)
+EInOutError::EInOutError(IoCode code, const void* address)
     : Exception(InOutErrorMessage(code), address), code_(code) {}
 
-std::string InOutErrorMessage(std::int32_t code) {
+std::string InOutErrorMessage(IoCode code) {
   switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
+    case kIoFileNotFound: return "File not found";
+    case kIoPathNotFound: return "Invalid filename";
+    case kIoTooManyOpenFiles: return "Too many open files";
+    case kIoAccessDenied: return "File access denied";
+    case kIoReadBeyondEnd: return "Read beyond end of file";
+    case kIoDiskFull: return "Disk full";
+    case kIoInvalidNumericInput: return "Invalid numeric input";
     default: return "I/O error " + std::to_string(code);
   }
 }
@@ -46,7 +46,7 @@ __attribute__((noinline)) void RaiseFOpenError(std::string message) {
   throw EFOpenError(std::move(message), A2T_RAISE_SITE());
 }
 
-__attribute__((noinline)) void RaiseInOutError(std::int32_t code) {
+__attribute__((noinline)) void RaiseInOutError(IoCode code) {
   ReleaseFailureReserve();
   throw EInOutError(code, A2T_RAISE_SITE());
 }

@@ -4,10 +4,11 @@
 #ifndef ACTIONNAME2TXT_FAILURE_FAILURE_H_
 #define ACTIONNAME2TXT_FAILURE_FAILURE_H_
 
-#include <cstdint>
 #include <new>
 #include <string>
 #include <utility>
+
+#include "util/io_code.h"
 
 namespace a2t {
 
@@ -53,12 +54,12 @@ class EFOpenError : public EFileStreamError {
 
 class EInOutError : public Exception {
  public:
-  EInOutError(std::int32_t code, const void* address);
+  EInOutError(IoCode code, const void* address);
   const char* KindName() const override { return "EInOutError"; }
-  std::int32_t ErrorCode() const { return code_; }
+  IoCode ErrorCode() const { return code_; }
 
  private:
-  std::int32_t code_;
+  IoCode code_;
 };
 
 class EHeapException : public Exception {
@@ -95,7 +96,7 @@ class ERangeError : public EIntError {
 };
 
 // The message of an EInOutError with the given code.
-std::string InOutErrorMessage(std::int32_t code);
+std::string InOutErrorMessage(IoCode code);
 
 // Holds back a little memory for raising the failure that ends the run: a
 // raised failure is an object that needs memory of its own, and running out
@@ -114,7 +115,7 @@ bool ReserveMemoryForTheFailure();
 // Each raises its kind, with the call to it (A2T_RAISE_SITE) as the failure
 // address.
 [[noreturn]] void RaiseFOpenError(std::string message);
-[[noreturn]] void RaiseInOutError(std::int32_t code);
+[[noreturn]] void RaiseInOutError(IoCode code);
 [[noreturn]] void RaiseOutOfMemory();
 [[noreturn]] void RaiseRangeError();
 

@@ -12,16 +12,13 @@
 #include <string_view>
 
 #include "platform/code_location.h"
+#include "util/io_code.h"
 
 namespace a2t::platform {
 
-// I/O error codes in the Windows numbering that the report's message table
-// uses: 0 is success, 5 "access denied", 101 "disk full" and so on. Each
-// backend maps its system's codes onto these.
-using IoCode = std::int32_t;
-inline constexpr IoCode kIoOk = 0;
-inline constexpr IoCode kIoNotEnoughMemory = 8;
-inline constexpr IoCode kIoUnknownHandleKind = 105;
+// The most bytes that a backend asks one system read or write to move: Linux
+// moves less than 2 GiB in one call, and Win32 counts in 32 bits.
+inline constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
 // What one read gave: bytes, the end of the input (no bytes, kIoOk), or the
 // code of a failure (no bytes).
@@ -71,7 +68,7 @@ class Env {
 
   // Sets the process up for the run, once, before anything else is asked of
   // the platform: where the system has a run-wide code page for command text
-  // (POSIX: the locale's character set), it is fixed here. False when memory
+  // (Linux: the locale's character set), it is fixed here. False when memory
   // ran out on the way.
   virtual bool Start() = 0;
 

@@ -18,9 +18,6 @@
 namespace a2t::platform {
 namespace {
 
-// One ReadFile asks for at most this much; its count is a DWORD.
-constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
-
 class Win32InputFile final : public InputFile {
  public:
   explicit Win32InputFile(HANDLE handle) : handle_(handle) {}

@@ -6,27 +6,27 @@ namespace a2t::platform {
 
 IoCode IoCodeFromErrno(int error) {
   switch (error) {
-    case ENOENT: return 2;  // file not found
+    case ENOENT: return kIoFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;  // path not found
+    case ELOOP: return kIoPathNotFound;
     case EMFILE:
-    case ENFILE: return 4;  // too many open files
+    case ENFILE: return kIoTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case ETXTBSY: return 5;  // access denied
-    case EBADF: return 6;    // invalid handle
-    case ENOMEM: return 8;   // not enough memory
-    case EIO: return 29;     // write fault
-    case EEXIST: return 80;  // file exists
-    case EINVAL: return 87;  // invalid parameter
+    case ETXTBSY: return kIoAccessDenied;
+    case EBADF: return kIoInvalidHandle;
+    case ENOMEM: return kIoNotEnoughMemory;
+    case EIO: return kIoWriteFault;
+    case EEXIST: return kIoFileExists;
+    case EINVAL: return kIoInvalidParameter;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 101;  // disk full
-    case EPIPE: return 109;  // broken pipe
-    case EBUSY: return 170;  // busy
+    case EFBIG: return kIoDiskFull;
+    case EPIPE: return kIoBrokenPipe;
+    case EBUSY: return kIoBusy;
     default: return -error;
   }
 }

@@ -12,9 +12,9 @@
 
 namespace a2t::platform {
 
-// ERROR_DISK_FULL (112) and ERROR_HANDLE_DISK_FULL (39) read as "Disk full"
-// (101), as the POSIX backend's ENOSPC does; every other code is used as the
-// system gave it.
+// ERROR_DISK_FULL (112) and ERROR_HANDLE_DISK_FULL (39) read as
+// kIoDiskFull, as the Linux backend's ENOSPC does; every other code is used
+// as the system gave it.
 IoCode IoCodeFromLastError(DWORD error);
 
 // kIoOk where the system can tell what kind of file handle is (a disk file,

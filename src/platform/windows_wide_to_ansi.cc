@@ -59,8 +59,6 @@ IoCode WideToCodePage(std::u16string_view text, std::string& out, UINT code_page
   return kIoOk;
 }
 
-static_assert(kIoNotEnoughMemory == ERROR_NOT_ENOUGH_MEMORY);
-
 IoCode ConversionFailureCode(DWORD error) {
   if (error == ERROR_OUTOFMEMORY) return kIoNotEnoughMemory;
   return static_cast<IoCode>(error);

@@ -14,7 +14,7 @@ InputBuffer::InputBuffer(platform::InputFile& file)
 std::size_t InputBuffer::ReadOrRaise(void* dst, std::size_t n) {
   assert(n > 0);
   const platform::ReadResult read = file_.Read(dst, n);
-  if (read.code != platform::kIoOk) RaiseInOutError(read.code);
+  if (read.code != kIoOk) RaiseInOutError(read.code);
   if (read.got == 0) ended_ = true;
   return read.got;
 }

@@ -110,30 +110,30 @@ TEST(WideToAnsi, EmptyTextConvertsToNothingWithoutAskingThePlatform) {
 // A platform whose conversion fails with the given code.
 class FailingConversionEnv : public testing::ScriptedEnv {
  public:
-  explicit FailingConversionEnv(platform::IoCode code) : code_(code) {}
-  platform::IoCode WideToAnsi(std::u16string_view, std::string& out) override {
+  explicit FailingConversionEnv(IoCode code) : code_(code) {}
+  IoCode WideToAnsi(std::u16string_view, std::string& out) override {
     out.clear();
     return code_;
   }
 
  private:
-  platform::IoCode code_;
+  IoCode code_;
 };
 
 TEST(WideToAnsi, AConversionThatLackedMemoryRaisesOutOfMemory) {
-  FailingConversionEnv env(platform::kIoNotEnoughMemory);
+  FailingConversionEnv env(kIoNotEnoughMemory);
   std::string out;
   testing::ExpectRaise<EOutOfMemory>([&] { WideToAnsi(env, u"a", out); }, "Out of memory");
 }
 
 TEST(WideToAnsi, AConversionThatFailedOtherwiseRaisesItsIoError) {
-  FailingConversionEnv env(87);
+  FailingConversionEnv env(kIoInvalidParameter);
   std::string out;
   try {
     WideToAnsi(env, u"a", out);
     ADD_FAILURE() << "no failure was raised";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode(), 87);
+    EXPECT_EQ(e.ErrorCode(), kIoInvalidParameter);
     EXPECT_EQ(e.Message(), "I/O error 87");
   }
 }

@@ -220,10 +220,10 @@ TEST(TextDump, LinesAtTheirLongestAreWrittenWhole) {
 class MappedCodePage : public testing::EnvWrapper {
  public:
   MappedCodePage(platform::Env& target, char (*map)(char16_t)) : EnvWrapper(target), map_(map) {}
-  platform::IoCode WideToAnsi(std::u16string_view text, std::string& out) override {
+  IoCode WideToAnsi(std::u16string_view text, std::string& out) override {
     out.clear();
     for (const char16_t unit : text) out += map_(unit);
-    return platform::kIoOk;
+    return kIoOk;
   }
 
  private:

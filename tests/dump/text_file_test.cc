@@ -39,12 +39,10 @@ TEST(TextFile, SendsOnlyWholeBlocksUntilCloseWritesTheRest) {
       testing::ScriptedEnv env;
       TextFile file(env, "out.txt");
       file.Rewrite();
-      file.IoCheck();
       const std::string text = Pattern(size);
       WriteAll(file, text, piece);
       EXPECT_EQ(env.output.size(), size / 128 * 128);
       file.Close();
-      file.IoCheck();
       EXPECT_EQ(env.output, text);
       EXPECT_TRUE(env.output_closed);
       std::vector<std::size_t> expected(size / 128, 128);
@@ -62,7 +60,6 @@ TEST(TextFile, TextMadeInPlaceGoesOutInTheSameBlocks) {
     testing::ScriptedEnv env;
     TextFile file(env, "out.txt");
     file.Rewrite();
-    file.IoCheck();
     const std::string text = Pattern(5 * 4096 + 77);
     for (std::size_t at = 0; at < text.size(); at += piece) {
       const std::string_view part = std::string_view(text).substr(at, piece);
@@ -72,7 +69,6 @@ TEST(TextFile, TextMadeInPlaceGoesOutInTheSameBlocks) {
       ASSERT_EQ(env.output, text.substr(0, (at + part.size()) / 128 * 128)) << piece;
     }
     file.Close();
-    file.IoCheck();
     EXPECT_EQ(env.output, text) << piece;
     std::vector<std::size_t> expected(text.size() / 128, 128);
     expected.push_back(text.size() % 128);
@@ -84,7 +80,7 @@ TEST(TextFile, AFailedBlockLeavesTheBlocksBeforeItAndRaisesItsCode) {
   const std::string text = Pattern(128 * 6 + 50);
   for (std::size_t k = 0; k <= 6; ++k) {
     testing::ScriptedEnv env;
-    FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kWrite, k + 1, 29));
+    FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kWrite, k + 1, kIoWriteFault));
     TextFile file(faults, "out.txt");
     file.Rewrite();
     std::size_t pieces = 0;
@@ -92,7 +88,6 @@ TEST(TextFile, AFailedBlockLeavesTheBlocksBeforeItAndRaisesItsCode) {
         [&] {
           WriteAll(file, text, 40, &pieces);
           file.Close();
-          file.IoCheck();
         },
         "I/O error 29");
     // Raised by the piece that filled block k, or by the close for the last.
@@ -108,19 +103,17 @@ TEST(TextFile, AFailedOpenRaisesItsCodeAndWritesNothing) {
   testing::ScriptedEnv env;
   FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kOpenOutput));
   TextFile file(faults, "out.txt");
-  file.Rewrite();
-  ExpectRaise<EInOutError>([&] { file.IoCheck(); }, "File access denied");
+  ExpectRaise<EInOutError>([&] { file.Rewrite(); }, "File access denied");
   EXPECT_TRUE(env.write_sizes.empty());
 }
 
 TEST(TextFile, AFailedCloseKeepsTheWholeText) {
   testing::ScriptedEnv env;
-  FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kClose, 0, 6));
+  FaultEnv faults(env, FaultPlan::Of(FaultPlan::Kind::kClose, 0, kIoInvalidHandle));
   TextFile file(faults, "out.txt");
   file.Rewrite();
   WriteAll(file, Pattern(300), 300);
-  file.Close();
-  EXPECT_THROW(file.IoCheck(), EInOutError);
+  ExpectRaise<EInOutError>([&] { file.Close(); }, "I/O error 6");
   EXPECT_EQ(env.output, Pattern(300));
 }
 

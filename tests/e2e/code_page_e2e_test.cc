@@ -1,4 +1,4 @@
-// The command text's code page end to end: on POSIX the locale's character
+// The command text's code page end to end: on Linux the locale's character
 // set, through locales built for the tests; on Windows the ANSI code page of
 // the dump and the OEM code page of the report.
 #include <gtest/gtest.h>

@@ -132,7 +132,7 @@ TEST(Conversion, AnInputHeldOpenElsewhereCannotBeOpened) {
   EXPECT_FALSE(ReadWholeFile(dir.File(kOutput)));
 }
 #else
-// Memory is measured on POSIX only; a 32-bit Windows program cannot even
+// Memory is measured on Linux only; a 32-bit Windows program cannot even
 // reserve what these ask for.
 
 // The peak resident memory allowed for a run that reserves `reserved` bytes

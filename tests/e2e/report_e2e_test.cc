@@ -1,6 +1,6 @@
 // The failure report end to end, where the system makes it hard to give:
 // memory that runs short from the very start, a module without /proc, a
-// program file deleted while it runs. POSIX services, POSIX tests.
+// program file deleted while it runs. Linux services, Linux tests.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>

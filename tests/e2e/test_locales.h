@@ -1,4 +1,4 @@
-// Locales built by localedef for the end-to-end tests of POSIX systems.
+// Locales built by localedef for the end-to-end tests on Linux.
 #ifndef ACTIONNAME2TXT_TESTS_E2E_TEST_LOCALES_H_
 #define ACTIONNAME2TXT_TESTS_E2E_TEST_LOCALES_H_
 

@@ -11,9 +11,10 @@ namespace {
 
 TEST(InOutErrorMessage, NamesTheKnownCodesAndNumbersTheRest) {
   const struct {
-    std::int32_t code;
+    IoCode code;
     const char* message;
   } cases[] = {
+      // Numbers, not names: the table reads the Windows numbering.
       {2, "File not found"},
       {3, "Invalid filename"},
       {4, "Too many open files"},
@@ -46,7 +47,7 @@ TEST(FailureKinds, EachHasItsNameItsBasesAndARaiseSite) {
        "EFOpenError",
        {IsA<EFileStreamError>, IsA<EStreamError>},
        "m"},
-      {[] { RaiseInOutError(5); }, "EInOutError", {}, "File access denied"},
+      {[] { RaiseInOutError(kIoAccessDenied); }, "EInOutError", {}, "File access denied"},
       {[] { RaiseRangeError(); },
        "ERangeError",
        {IsA<EIntError>, IsA<EExternal>},
@@ -69,9 +70,9 @@ TEST(FailureKinds, EachHasItsNameItsBasesAndARaiseSite) {
     }
   }
   try {
-    RaiseInOutError(5);
+    RaiseInOutError(kIoAccessDenied);
   } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode(), 5);
+    EXPECT_EQ(e.ErrorCode(), kIoAccessDenied);
   }
 }
 

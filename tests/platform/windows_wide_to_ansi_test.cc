@@ -74,7 +74,7 @@ TEST(ConversionFailureCode, ReadsBothOutOfMemoryCodesAsOne) {
   } cases[] = {
       {ERROR_NOT_ENOUGH_MEMORY, kIoNotEnoughMemory},
       {ERROR_OUTOFMEMORY, kIoNotEnoughMemory},
-      {ERROR_INVALID_PARAMETER, 87},
+      {ERROR_INVALID_PARAMETER, kIoInvalidParameter},
       {ERROR_INSUFFICIENT_BUFFER, 122},
   };
   for (const auto& c : cases) EXPECT_EQ(ConversionFailureCode(c.error), c.code) << c.error;

@@ -24,7 +24,7 @@ class EnvWrapper : public platform::Env {
   void HintPrefault(void* memory, std::size_t bytes) override {
     target_.HintPrefault(memory, bytes);
   }
-  platform::IoCode WideToAnsi(std::u16string_view text, std::string& out) override {
+  IoCode WideToAnsi(std::u16string_view text, std::string& out) override {
     return target_.WideToAnsi(text, out);
   }
   platform::CodeLocation LocateCode(const void* address) override {

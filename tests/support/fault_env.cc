@@ -18,13 +18,13 @@ bool ParseNumber(std::string_view text, auto& value) {
 
 }  // namespace
 
-platform::IoCode FaultPlan::DefaultCode(Kind kind) {
+IoCode FaultPlan::DefaultCode(Kind kind) {
   switch (kind) {
-    case Kind::kOpenOutput: return 5;
-    case Kind::kWrite: return 101;
-    case Kind::kClose: return 29;
-    case Kind::kReadFrom: return 30;
-    default: return platform::kIoOk;
+    case Kind::kOpenOutput: return kIoAccessDenied;
+    case Kind::kWrite: return kIoDiskFull;
+    case Kind::kClose: return kIoWriteFault;
+    case Kind::kReadFrom: return kIoReadFault;
+    default: return kIoOk;
   }
 }
 
@@ -42,7 +42,7 @@ std::optional<FaultPlan> FaultPlan::Parse(std::string_view text) {
   const std::string_view number = text.substr(0, text.find(':'));
   if (!number.empty() && !ParseNumber(number, plan.number)) return std::nullopt;
   if (number.size() < text.size()) {
-    platform::IoCode code = 0;
+    IoCode code = 0;
     if (!ParseNumber(text.substr(number.size() + 1), code)) return std::nullopt;
     plan.code = code;
   }
@@ -79,14 +79,14 @@ class FaultEnv::FailingOutput final : public platform::OutputFile {
   FailingOutput(std::unique_ptr<platform::OutputFile> real, FaultEnv& env)
       : real_(std::move(real)), env_(env) {}
 
-  platform::IoCode Write(const void* src, std::size_t n) override {
+  IoCode Write(const void* src, std::size_t n) override {
     const FaultPlan& plan = env_.plan_;
     if (++env_.writes_ == plan.number && plan.kind == Kind::kWrite) return plan.Code();
     return real_->Write(src, n);
   }
 
-  platform::IoCode Close() override {
-    const platform::IoCode code = real_->Close();
+  IoCode Close() override {
+    const IoCode code = real_->Close();
     return env_.plan_.kind == Kind::kClose ? env_.plan_.Code() : code;
   }
 

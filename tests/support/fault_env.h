@@ -22,10 +22,10 @@ struct FaultPlan {
   std::size_t number = 0;
   // The failing open's, write's, close's or read's code; DefaultCode(kind)
   // if unset.
-  std::optional<platform::IoCode> code;
+  std::optional<IoCode> code;
 
   static FaultPlan Of(Kind kind, std::size_t number = 0,
-                      std::optional<platform::IoCode> code = std::nullopt) {
+                      std::optional<IoCode> code = std::nullopt) {
     FaultPlan plan;
     plan.kind = kind;
     plan.number = number;
@@ -33,10 +33,10 @@ struct FaultPlan {
     return plan;
   }
 
-  platform::IoCode Code() const { return code.value_or(DefaultCode(kind)); }
-  // 5 "access denied" for an open, 101 "disk full" for a write, 29 "write
-  // fault" for a close, 30 "read fault" for a read.
-  static platform::IoCode DefaultCode(Kind kind);
+  IoCode Code() const { return code.value_or(DefaultCode(kind)); }
+  // kIoAccessDenied for an open, kIoDiskFull for a write, kIoWriteFault for
+  // a close, kIoReadFault for a read.
+  static IoCode DefaultCode(Kind kind);
 
   // "kind[:number[:code]]", kind one of none, open-output, write, close,
   // alloc, read-from; nullopt for any other text.

@@ -1,6 +1,6 @@
 // Runs a built program as a process in a directory of the caller's own and
 // gives back its exit status, both output streams and what the run cost.
-// One interface; program_runner_posix.cc and program_runner_win32.cc
+// One interface; program_runner_linux.cc and program_runner_win32.cc
 // implement it for each system.
 #ifndef ACTIONNAME2TXT_TESTS_SUPPORT_PROGRAM_RUNNER_H_
 #define ACTIONNAME2TXT_TESTS_SUPPORT_PROGRAM_RUNNER_H_
@@ -48,28 +48,28 @@ std::string SystemErrorText(SystemError error);
 struct RunOptions {
   std::string program = ConverterPath();
   std::vector<std::string> args;
-  // POSIX only: the child's whole environment, its limits and its user.
+  // Linux only: the child's whole environment, its limits and its user.
   std::vector<std::string> environment = {"LC_ALL=C.UTF-8"};
   std::optional<std::uint64_t> file_size_limit;
   std::optional<std::uint64_t> address_space_limit;
   bool as_unprivileged_user = false;   // drops root to nobody in the child
   bool standard_input_closed = false;  // the child starts without descriptor 0
-  // POSIX: called with the child's process id once it is started, before its
+  // Linux: called with the child's process id once it is started, before its
   // output is read.
   std::function<void(int pid)> while_running;
 };
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the process did not exit normally
-  int signal = 0;   // POSIX: the signal that ended it, if one did
+  int signal = 0;   // Linux: the signal that ended it, if one did
   std::string out;
   std::string err;
-  long max_rss_kib = 0;    // POSIX: peak resident memory
+  long max_rss_kib = 0;    // Linux: peak resident memory
   double seconds = 0;      // wall-clock time
-  double cpu_seconds = 0;  // POSIX: user and system time
+  double cpu_seconds = 0;  // Linux: user and system time
 };
 
-// Runs options.program in dir. On POSIX, with A2T_TEST_WRAPPER set (a
+// Runs options.program in dir. On Linux, with A2T_TEST_WRAPPER set (a
 // command such as "/usr/bin/valgrind -q --error-exitcode=99"), runs it under
 // that command.
 RunResult RunProcess(const std::string& dir, const RunOptions& options = {});
@@ -81,7 +81,7 @@ bool ProgramIsSanitized();
 // Whether A2T_TEST_WRAPPER runs the program under another one (valgrind).
 bool ProgramRunsWrapped();
 
-// POSIX: whether the child can be run as a user without root's rights.
+// Linux: whether the child can be run as a user without root's rights.
 bool CanRunUnprivileged();
 
 }  // namespace a2t::testing

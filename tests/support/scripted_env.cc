@@ -34,15 +34,15 @@ class ScriptedOutput final : public platform::OutputFile {
  public:
   explicit ScriptedOutput(ScriptedEnv& env) : env_(env) {}
 
-  platform::IoCode Write(const void* src, std::size_t n) override {
+  IoCode Write(const void* src, std::size_t n) override {
     env_.write_sizes.push_back(n);
     env_.output.append(static_cast<const char*>(src), n);
-    return platform::kIoOk;
+    return kIoOk;
   }
 
-  platform::IoCode Close() override {
+  IoCode Close() override {
     env_.output_closed = true;
-    return platform::kIoOk;
+    return kIoOk;
   }
 
  private:

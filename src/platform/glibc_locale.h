@@ -1,7 +1,7 @@
-// The part of the C library's locale that the program takes from the
-// environment: the character type, which sets the command text's code page.
-#ifndef ACTIONNAME2TXT_PLATFORM_POSIX_LOCALE_H_
-#define ACTIONNAME2TXT_PLATFORM_POSIX_LOCALE_H_
+// The part of glibc's locale that the program takes from the environment:
+// the character type, which sets the command text's code page.
+#ifndef ACTIONNAME2TXT_PLATFORM_GLIBC_LOCALE_H_
+#define ACTIONNAME2TXT_PLATFORM_GLIBC_LOCALE_H_
 
 namespace a2t::platform {
 
@@ -13,4 +13,4 @@ bool SetCharacterTypeFromEnvironment();
 
 }  // namespace a2t::platform
 
-#endif  // ACTIONNAME2TXT_PLATFORM_POSIX_LOCALE_H_
+#endif  // ACTIONNAME2TXT_PLATFORM_GLIBC_LOCALE_H_

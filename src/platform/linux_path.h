@@ -1,7 +1,7 @@
 // Absolute paths for messages, made lexically: no symbolic link is resolved
 // and the file need not exist.
-#ifndef ACTIONNAME2TXT_PLATFORM_POSIX_PATH_H_
-#define ACTIONNAME2TXT_PLATFORM_POSIX_PATH_H_
+#ifndef ACTIONNAME2TXT_PLATFORM_LINUX_PATH_H_
+#define ACTIONNAME2TXT_PLATFORM_LINUX_PATH_H_
 
 #include <cstddef>
 #include <string>
@@ -26,4 +26,4 @@ bool ReadProcLink(const char* link, char* buffer, std::size_t size);
 
 }  // namespace a2t::platform
 
-#endif  // ACTIONNAME2TXT_PLATFORM_POSIX_PATH_H_
+#endif  // ACTIONNAME2TXT_PLATFORM_LINUX_PATH_H_

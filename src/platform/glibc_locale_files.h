@@ -2,8 +2,8 @@
 // its failure to load them was a lack of memory: glibc takes a file that it
 // found but could not map for one that is not there, and never tries it
 // again, so only our own look at the same files tells the two apart.
-#ifndef ACTIONNAME2TXT_PLATFORM_POSIX_LOCALE_FILES_H_
-#define ACTIONNAME2TXT_PLATFORM_POSIX_LOCALE_FILES_H_
+#ifndef ACTIONNAME2TXT_PLATFORM_GLIBC_LOCALE_FILES_H_
+#define ACTIONNAME2TXT_PLATFORM_GLIBC_LOCALE_FILES_H_
 
 #include <functional>
 #include <optional>
@@ -60,4 +60,4 @@ bool CharacterTypeRanShort(std::string_view name, std::string_view target, const
 
 }  // namespace a2t::platform
 
-#endif  // ACTIONNAME2TXT_PLATFORM_POSIX_LOCALE_FILES_H_
+#endif  // ACTIONNAME2TXT_PLATFORM_GLIBC_LOCALE_FILES_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_code_page.h"
+#include "platform/glibc_code_page.h"
 
 #include <langinfo.h>
 #include <locale.h>
@@ -14,8 +14,6 @@
 
 namespace a2t::platform {
 namespace {
-
-const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 
 // The code units of the character at [at, end): 2 for a surrogate pair,
 // else 1. Where a character stands as "?", so does a whole pair.
@@ -273,11 +271,11 @@ void AppendAsciiOrQuestionMarks(std::u16string_view text, std::string& out) {
   }
 }
 
-PosixCodePage::~PosixCodePage() {
+GlibcCodePage::~GlibcCodePage() {
   if (iconv_ != kNoIconv) iconv_close(iconv_);
 }
 
-bool PosixCodePage::Open() {
+bool GlibcCodePage::Open() {
   const std::string set = CharacterSet();
   if (LocaleWritesUtf8(set)) return true;
   iconv_ = iconv_open(set.c_str(), "UTF-16LE");
@@ -296,7 +294,7 @@ bool PosixCodePage::Open() {
   return true;
 }
 
-void PosixCodePage::Convert(std::u16string_view text, std::string& out) {
+void GlibcCodePage::Convert(std::u16string_view text, std::string& out) {
   out.clear();
   switch (kind_) {
     case Kind::kUtf8: AppendUtf8(text, out); return;
@@ -308,7 +306,7 @@ void PosixCodePage::Convert(std::u16string_view text, std::string& out) {
 // The whole text is one conversion, in pieces, flushed at its end: the set's
 // state runs from one piece into the next and no text's state reaches the
 // next text.
-void PosixCodePage::ConvertWithIconv(std::u16string_view text, std::string& out) {
+void GlibcCodePage::ConvertWithIconv(std::u16string_view text, std::string& out) {
   IconvOutput output(out, text.size());
   QuestionMarks marks(lacking_, text);
   char16_t piece[kMaxChunkUnits];

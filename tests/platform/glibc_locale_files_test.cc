@@ -1,4 +1,4 @@
-#include "platform/posix_locale_files.h"
+#include "platform/glibc_locale_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "platform/posix_path.h"
+#include "platform/linux_path.h"
 
 #include <unistd.h>
 

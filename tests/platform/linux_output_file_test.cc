@@ -1,4 +1,4 @@
-#include "platform/posix_output_file.h"
+#include "platform/linux_output_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,15 +1,11 @@
-// The dump's file on POSIX systems: created or cut to zero length under a
-// writer's lock, and written so that it keeps only whole writes.
-#ifndef ACTIONNAME2TXT_PLATFORM_POSIX_OUTPUT_FILE_H_
-#define ACTIONNAME2TXT_PLATFORM_POSIX_OUTPUT_FILE_H_
+// The dump's file on Linux: created or cut to zero length under a writer's
+// lock (flock), and written so that it keeps only whole writes.
+#ifndef ACTIONNAME2TXT_PLATFORM_LINUX_OUTPUT_FILE_H_
+#define ACTIONNAME2TXT_PLATFORM_LINUX_OUTPUT_FILE_H_
 
 #include "platform/env.h"
 
 namespace a2t::platform {
-
-// Windows' code for a file that another opener holds in a way that excludes
-// this one.
-inline constexpr IoCode kIoSharingViolation = 32;
 
 // Env::CreateForWriting. One writer at a time, as Windows has it with a dump
 // open to readers only: a regular file is locked before it is cut to zero
@@ -28,4 +24,4 @@ IoCode LockAndEmpty(int fd);
 
 }  // namespace a2t::platform
 
-#endif  // ACTIONNAME2TXT_PLATFORM_POSIX_OUTPUT_FILE_H_
+#endif  // ACTIONNAME2TXT_PLATFORM_LINUX_OUTPUT_FILE_H_

@@ -1,14 +1,9 @@
-#include "platform/posix_lacking_characters.h"
+#include "platform/glibc_lacking_characters.h"
 
 #include <cassert>
 #include <cerrno>
 
 namespace a2t::platform {
-namespace {
-
-const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
-
-}  // namespace
 
 LackingCharacters::~LackingCharacters() {
   if (probe_ != kNoIconv) iconv_close(probe_);

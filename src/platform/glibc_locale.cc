@@ -1,4 +1,4 @@
-#include "platform/posix_locale.h"
+#include "platform/glibc_locale.h"
 
 #include <fcntl.h>
 #include <locale.h>
@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/posix_locale_files.h"
+#include "platform/glibc_locale_files.h"
 
 namespace a2t::platform {
 namespace {

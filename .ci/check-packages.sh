@@ -4,7 +4,7 @@
 # installs a manual page that man shows, the program installed from each
 # converts the bundled sample into the dump shipped beside it, and a second
 # build from another clone, under another umask and at another time, gives
-# byte-identical packages. Needs what tools/test-windows.sh needs, dpkg-dev
+# byte-identical packages. Needs what .ci/test-windows.sh needs, dpkg-dev
 # and file (for the .deb's dependencies), unzip and icoutils (to read the
 # version resource), lintian and man-db.
 set -euo pipefail

@@ -1,4 +1,4 @@
-#include "platform/posix_output_file.h"
+#include "platform/linux_output_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,10 +15,10 @@
 namespace a2t::platform {
 namespace {
 
-class PosixOutputFile final : public OutputFile {
+class LinuxOutputFile final : public OutputFile {
  public:
-  explicit PosixOutputFile(int fd) : fd_(fd) {}
-  ~PosixOutputFile() override {
+  explicit LinuxOutputFile(int fd) : fd_(fd) {}
+  ~LinuxOutputFile() override {
     if (fd_ >= 0) close(fd_);
   }
 
@@ -92,7 +92,7 @@ OpenedOutput CreateOutputFile(const char* name) {
     close(fd);
     return result;
   }
-  result.file = std::make_unique<PosixOutputFile>(fd);
+  result.file = std::make_unique<LinuxOutputFile>(fd);
   return result;
 }
 

@@ -1,6 +1,7 @@
-// The POSIX backend. Linux has no share modes: the input is not locked
-// against other openers, and the dump is kept from a second writer only by
-// an advisory lock, which other runs of the program respect.
+// The backend of Linux with glibc: the build refuses any other system.
+// Linux has no share modes: the input is not locked against other openers,
+// and the dump is kept from a second writer only by an advisory lock, which
+// other runs of the program respect.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <locale.h>
@@ -20,20 +21,20 @@
 #include <memory>
 
 #include "platform/env.h"
-#include "platform/posix_code_page.h"
+#include "platform/glibc_code_page.h"
+#include "platform/glibc_locale.h"
+#include "platform/linux_output_file.h"
+#include "platform/linux_path.h"
 #include "platform/posix_io_code.h"
-#include "platform/posix_locale.h"
-#include "platform/posix_output_file.h"
-#include "platform/posix_path.h"
 #include "util/no_destructor.h"
 
 namespace a2t::platform {
 namespace {
 
-class PosixInputFile final : public InputFile {
+class LinuxInputFile final : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
-  ~PosixInputFile() override { close(fd_); }
+  explicit LinuxInputFile(int fd) : fd_(fd) {}
+  ~LinuxInputFile() override { close(fd_); }
 
   // An interrupted read is asked again; any other failure is the caller's.
   ReadResult Read(void* dst, std::size_t n) override {
@@ -48,7 +49,7 @@ class PosixInputFile final : public InputFile {
   int fd_;
 };
 
-class PosixEnv final : public Env {
+class LinuxEnv final : public Env {
  public:
   bool Start() override {
     // Errors of a write to a closed pipe or past the file-size limit must come
@@ -79,7 +80,7 @@ class PosixEnv final : public Env {
       result.failure_text = std::strerror(error);
       return result;
     }
-    result.file = std::make_unique<PosixInputFile>(fd);
+    result.file = std::make_unique<LinuxInputFile>(fd);
     return result;
   }
 
@@ -104,10 +105,10 @@ class PosixEnv final : public Env {
   }
 
  private:
-  PosixCodePage code_page_;
+  GlibcCodePage code_page_;
 };
 
-void PosixEnv::HintPrefault(void* memory, std::size_t bytes) {
+void LinuxEnv::HintPrefault(void* memory, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   // Only whole pages can be advised. Kernels before 5.14 refuse the advice;
   // the pages then fault in one at a time as they are written.
@@ -157,7 +158,7 @@ const char* ExecutableName() {
   return *name != '\0' ? name : A2T_BUILT_PROGRAM_NAME;
 }
 
-CodeLocation PosixEnv::LocateCode(const void* address) {
+CodeLocation LinuxEnv::LocateCode(const void* address) {
   CodeLocation where;
   Dl_info module{};
   Dl_info self{};
@@ -180,7 +181,7 @@ CodeLocation PosixEnv::LocateCode(const void* address) {
 }  // namespace
 
 Env& Env::Default() {
-  static NoDestructor<PosixEnv> env;  // never destroyed: the report may run at exit
+  static NoDestructor<LinuxEnv> env;  // never destroyed: the report may run at exit
   return env.get();
 }
 

@@ -1,8 +1,8 @@
-// What an iconv character set does with each character converted on its
-// own, asked of iconv once for each block of 256 characters that a text
-// reaches.
-#ifndef ACTIONNAME2TXT_PLATFORM_POSIX_LACKING_CHARACTERS_H_
-#define ACTIONNAME2TXT_PLATFORM_POSIX_LACKING_CHARACTERS_H_
+// What a character set of glibc's iconv does with each character converted
+// on its own, asked of iconv once for each block of 256 characters that a
+// text reaches.
+#ifndef ACTIONNAME2TXT_PLATFORM_GLIBC_LACKING_CHARACTERS_H_
+#define ACTIONNAME2TXT_PLATFORM_GLIBC_LACKING_CHARACTERS_H_
 
 #include <iconv.h>
 
@@ -11,6 +11,9 @@
 #include <memory>
 
 namespace a2t::platform {
+
+// What iconv_open returns, and an iconv_t holds, for no converter.
+inline const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
 
 class LackingCharacters {
  public:
@@ -51,7 +54,7 @@ class LackingCharacters {
   // block's plane.
   Answer* AskBlock(char32_t block);
 
-  iconv_t probe_ = reinterpret_cast<iconv_t>(-1);
+  iconv_t probe_ = kNoIconv;
   // The answers for each plane of 65536 characters that a text has reached.
   std::unique_ptr<Answer[]> planes_[kCharacters >> 16];
   std::bitset<256> whole_blocks_;  // of the first plane
@@ -59,4 +62,4 @@ class LackingCharacters {
 
 }  // namespace a2t::platform
 
-#endif  // ACTIONNAME2TXT_PLATFORM_POSIX_LACKING_CHARACTERS_H_
+#endif  // ACTIONNAME2TXT_PLATFORM_GLIBC_LACKING_CHARACTERS_H_

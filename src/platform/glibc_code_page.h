@@ -1,14 +1,15 @@
-// The code page of the dump's command text on POSIX systems: the character
-// set of the C library's locale, fixed once for the run.
-#ifndef ACTIONNAME2TXT_PLATFORM_POSIX_CODE_PAGE_H_
-#define ACTIONNAME2TXT_PLATFORM_POSIX_CODE_PAGE_H_
+// The code page of the dump's command text: the character set of glibc's
+// locale, fixed once for the run, converted by glibc's iconv as its
+// converters behave.
+#ifndef ACTIONNAME2TXT_PLATFORM_GLIBC_CODE_PAGE_H_
+#define ACTIONNAME2TXT_PLATFORM_GLIBC_CODE_PAGE_H_
 
 #include <iconv.h>
 
 #include <string>
 #include <string_view>
 
-#include "platform/posix_lacking_characters.h"
+#include "platform/glibc_lacking_characters.h"
 
 namespace a2t::platform {
 
@@ -19,13 +20,13 @@ void AppendUtf8(std::u16string_view text, std::string& out);
 // one character).
 void AppendAsciiOrQuestionMarks(std::u16string_view text, std::string& out);
 
-class PosixCodePage {
+class GlibcCodePage {
  public:
   // Writes UTF-8 until Open has chosen the locale's set.
-  PosixCodePage() = default;
-  ~PosixCodePage();
-  PosixCodePage(const PosixCodePage&) = delete;
-  PosixCodePage& operator=(const PosixCodePage&) = delete;
+  GlibcCodePage() = default;
+  ~GlibcCodePage();
+  GlibcCodePage(const GlibcCodePage&) = delete;
+  GlibcCodePage& operator=(const GlibcCodePage&) = delete;
 
   // Takes the character set of the current LC_CTYPE: a UTF-8 locale and the
   // plain C/POSIX locale write UTF-8, a set that iconv knows goes through
@@ -45,10 +46,10 @@ class PosixCodePage {
   void ConvertWithIconv(std::u16string_view text, std::string& out);
 
   Kind kind_ = Kind::kUtf8;
-  iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);  // open only for kIconv
-  LackingCharacters lacking_;                      // of iconv_'s set
+  iconv_t iconv_ = kNoIconv;   // open only for kIconv
+  LackingCharacters lacking_;  // of iconv_'s set
 };
 
 }  // namespace a2t::platform
 
-#endif  // ACTIONNAME2TXT_PLATFORM_POSIX_CODE_PAGE_H_
+#endif  // ACTIONNAME2TXT_PLATFORM_GLIBC_CODE_PAGE_H_

@@ -1,4 +1,4 @@
-#include "platform/posix_locale_files.h"
+#include "platform/glibc_locale_files.h"
 
 #include <fcntl.h>
 #include <langinfo.h>

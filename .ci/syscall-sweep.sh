@@ -14,7 +14,7 @@
 # archive. The archive is a private copy of /usr/lib/locale, bind-mounted in
 # a mount namespace of its own; the machine's own archive is never changed.
 #
-#   bash tools/syscall-sweep.sh [BUILD_DIR]        (default: build)
+#   bash .ci/syscall-sweep.sh [BUILD_DIR]        (default: build)
 #
 # BUILD_DIR holds the built program and the table generator
 # (cmake --workflow --preset default). Needs strace, localedef and the
@@ -109,10 +109,10 @@ accepted_outcomes() {  # DIR CLASS CALL ERRNO
     dump)
       io_words "$error"
       case $call:$error in
-        flock:EAGAIN) outcomes+=("report|EInOutError|I/O error 32") ;;  # held by another run
+        flock:EAGAIN) outcomes+=("report|EInOutError|I/O error 32") ;;  # kIoSharingViolation: held by another run
         flock:ENOLCK) outcomes+=(clean) ;;  # a file system without locks: written unlocked
         *:EINTR) outcomes+=(clean) ;;
-        # A file whose kind cannot be told, or the system's own code.
+        # A file whose kind cannot be told (kIoUnknownHandleKind), or the system's own code.
         newfstatat:*) outcomes+=("report|EInOutError|I/O error 105" "report|EInOutError|$words") ;;
         *) outcomes+=("report|EInOutError|$words") ;;
       esac ;;
@@ -143,15 +143,15 @@ accepted_outcomes() {  # DIR CLASS CALL ERRNO
   return 0
 }
 
-# The dump's error words for ERRNO, mapped onto the Windows numbering, into
-# words.
+# The dump's error words for ERRNO, mapped onto the program's I/O codes
+# (src/util/io_code.h), into words.
 io_words() {  # ERRNO
   case $1 in
-    EMFILE | ENFILE) words="Too many open files" ;;                # 4
-    EACCES | EPERM | EROFS | ETXTBSY) words="File access denied" ;;  # 5
-    ENOMEM) words="I/O error 8" ;;
-    EIO) words="I/O error 29" ;;
-    ENOSPC | EDQUOT | EFBIG) words="Disk full" ;;  # 101
+    EMFILE | ENFILE) words="Too many open files" ;;                # kIoTooManyOpenFiles
+    EACCES | EPERM | EROFS | ETXTBSY) words="File access denied" ;;  # kIoAccessDenied
+    ENOMEM) words="I/O error 8" ;;                                   # kIoNotEnoughMemory
+    EIO) words="I/O error 29" ;;                                     # kIoWriteFault
+    ENOSPC | EDQUOT | EFBIG) words="Disk full" ;;                    # kIoDiskFull
     *) words="(no words for $1)" ;;
   esac
 }

@@ -1,4 +1,4 @@
-#include "platform/posix_code_page.h"
+#include "platform/glibc_code_page.h"
 
 #include <gtest/gtest.h>
 
