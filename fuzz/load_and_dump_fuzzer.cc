@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // few of them show as much as hundreds.
   static const std::size_t kMostRecords = 2048 / a2t::tools::EncodeRecord({}).size();
   std::int32_t count = 0;
-  std::memcpy(&count, data, std::min<std::size_t>(size, 4));
+  std::memcpy(&count, data, std::min(size, sizeof count));
   if (count > static_cast<std::int32_t>(kMostRecords) + 15) return -1;
 
   a2t::testing::ScriptedEnv scripted;
