@@ -36,6 +36,7 @@
 #include "table/action_file_reader.h"
 #include "table/action_table.h"
 #include "tools/synthetic_table.h"
+#include "tools/table_bytes.h"
 
 namespace {
 
@@ -306,16 +307,9 @@ Row Measure(Launcher& launcher, const std::string& root, int actions, int runs) 
 
 // One action whose command is `units` code units of `pattern` repeated.
 std::string OneCommand(const std::u16string& pattern, std::size_t units) {
-  std::string file = {1, 0, 0, 0};  // the count
-  file.append(20, '\0');            // the numbers, no codes, three empty texts
-  const std::uint32_t bytes = static_cast<std::uint32_t>(2 * units);
-  for (int i = 0; i < 4; ++i) file += static_cast<char>(bytes >> (8 * i));
-  for (std::size_t i = 0; i < units; ++i) {
-    const char16_t c = pattern[i % pattern.size()];
-    file += static_cast<char>(c & 0xFF);
-    file += static_cast<char>(c >> 8);
-  }
-  return file;
+  a2t::tools::RecordSpec action;
+  for (std::size_t i = 0; i < units; ++i) action.cmd += pattern[i % pattern.size()];
+  return a2t::tools::EncodeFile(1, {action});
 }
 
 // The median wall time of converting a one-command table of `pattern` in

@@ -18,6 +18,7 @@
 #include "support/scripted_env.h"
 #include "table/action_file_reader.h"
 #include "table/action_table.h"
+#include "tools/table_bytes.h"
 
 namespace {
 
@@ -80,11 +81,13 @@ std::string ExpectedLine(const TActionEntry& e, a2t::platform::Env& env) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Every entry is a line of the dump: keep the tables small enough to dump.
-  // A 2 KiB input holds at most 85 records of 24 bytes; entries past them
-  // are all zero, and a few of those show as much as hundreds.
+  // A 2 KiB input (run.sh's -max_len) holds at most as many records as the
+  // shortest record fills it with; entries past those are all zero, and a
+  // few of them show as much as hundreds.
+  static const std::size_t kMostRecords = 2048 / a2t::tools::EncodeRecord({}).size();
   std::int32_t count = 0;
-  std::memcpy(&count, data, std::min<std::size_t>(size, 4));
-  if (count > 100) return -1;
+  std::memcpy(&count, data, std::min(size, sizeof count));
+  if (count > static_cast<std::int32_t>(kMostRecords) + 15) return -1;
 
   a2t::testing::ScriptedEnv scripted;
   scripted.input = std::string(reinterpret_cast<const char*>(data), size);

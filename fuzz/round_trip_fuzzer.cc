@@ -1,6 +1,6 @@
 // A table built from the fuzzer's bytes, written in the file format by the
-// tests' own encoder and loaded back: every field, count and length must
-// come back as built, the description's extension byte and odd command
+// format's encoder in tools/ and loaded back: every field, count and length
+// must come back as built, the description's extension byte and odd command
 // lengths included.
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,6 +1,7 @@
 // Builds action-name files byte by byte: the bundled sample, synthetic
-// tables, and the inputs of tests and fuzzers. The layout is described in
-// docs/file-format.md.
+// tables, and the inputs of tests and fuzzers; and says where each field of
+// a record lies in them, for inputs that end or fail at a field. The layout
+// is described in docs/file-format.md.
 #ifndef ACTIONNAME2TXT_TOOLS_TABLE_BYTES_H_
 #define ACTIONNAME2TXT_TOOLS_TABLE_BYTES_H_
 
@@ -31,6 +32,37 @@ struct RecordSpec {
   std::optional<std::uint32_t> cmd_bytes;
 };
 
+// The fields of a record, in the order in which the file stores them, each
+// count or length before what it counts. A field that a record lacks (the
+// extension byte, most often) takes no bytes and begins where the next one
+// does. kEnd is the byte after the record.
+enum class Field {
+  kFirstWord,
+  kId,
+  kType,
+  kCategory,
+  kCategory2Count,
+  kCategory2,
+  kNameLen,
+  kName,
+  kIconLen,
+  kIcon,
+  kDescLen,
+  kDesc,
+  kDescExtension,
+  kCmdBytes,
+  kCmd,
+  kEnd,
+};
+
+// A place in an encoded file: `into` bytes past the start of a field of one
+// of its records.
+struct FieldAt {
+  std::size_t record = 0;
+  Field field = Field::kFirstWord;
+  std::size_t into = 0;
+};
+
 // Little-endian encoders.
 void AppendU32(std::string& out, std::uint32_t value);
 void AppendU16(std::string& out, std::uint16_t value);
@@ -39,10 +71,15 @@ void AppendU16(std::string& out, std::uint16_t value);
 // the command is not written: whatever follows the record stands for it.
 std::string EncodeRecord(const RecordSpec& record);
 
-// The count, then the records back to back; of those bytes, the first
-// cut_after, for a file that ends early.
-std::string EncodeFile(std::int32_t count, const std::vector<RecordSpec>& records,
-                       std::size_t cut_after = SIZE_MAX);
+// The count, then the records back to back.
+std::string EncodeFile(std::int32_t count, const std::vector<RecordSpec>& records);
+
+// The same bytes up to `end`, for a file that ends there.
+std::string EncodeFile(std::int32_t count, const std::vector<RecordSpec>& records, FieldAt end);
+
+// Where `at` lies in the bytes of a file of these records, whatever its
+// count. Expects at.record < records.size().
+std::size_t OffsetOf(const std::vector<RecordSpec>& records, FieldAt at);
 
 }  // namespace a2t::tools
 

@@ -39,6 +39,7 @@ namespace {
 
 using tools::AppendU32;
 using tools::EncodeFile;
+using tools::Field;
 using tools::RecordSpec;
 
 using namespace std::string_literals;
@@ -149,8 +150,8 @@ TEST(Conversion, AHugeCommandLengthAtTheEndOfASmallFileCostsNeitherTimeNorMemory
   RecordSpec huge;
   huge.cmd = u"/";
   huge.cmd_bytes = 0xFFFFFFFF;
-  const std::string input = EncodeFile(1, {huge});
-  ASSERT_EQ(input.size(), 30u);  // the first code unit of two thousand million
+  // The first code unit of two thousand million.
+  const std::string input = EncodeFile(1, {huge}, {.field = Field::kCmd, .into = 2});
   WriteWholeFile(dir.File(kInput), input);
   const RunResult r = RunProcess(dir.path());
   ExpectSuccess(r);

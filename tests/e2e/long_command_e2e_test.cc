@@ -32,7 +32,7 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 void WriteInput(const std::string& path) {
   tools::RecordSpec record;
   record.cmd_bytes = static_cast<std::uint32_t>(2 * kUnits);
-  const std::string head = tools::EncodeFile(1, {record});
+  const std::string head = tools::EncodeFile(1, {record}, {.field = tools::Field::kCmd});
   std::string block;
   for (std::size_t i = 0; i < kBlock / 2; ++i) block += "\x00\x4E"s;
   std::FILE* file = std::fopen(path.c_str(), "wb");

@@ -24,7 +24,9 @@ using testing::FaultPlan;
 using testing::ScriptedEnv;
 using tools::AppendU32;
 using tools::EncodeFile;
-using tools::EncodeRecord;
+using tools::Field;
+using tools::FieldAt;
+using tools::OffsetOf;
 using tools::RecordSpec;
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -146,10 +148,11 @@ TEST_F(ReaderTest, TrailingBytesAreIgnored) {
 }
 
 TEST_F(ReaderTest, ANumberCutByTheEndKeepsTheBytesThatArrivedAsItsLowBytes) {
-  std::string bytes = Bytes({1, 0, 0, 0});
-  AppendU32(bytes, 0x11111111);  // FirstWord
-  bytes += Bytes({0x34, 0x12});  // Id cut after two bytes
-  TActionNameFile& t = Load(bytes);
+  RecordSpec r;
+  r.first_word = 0x11111111;
+  r.id = 0x00AB1234;
+  r.type = 7;
+  TActionNameFile& t = Load(EncodeFile(1, {r}, {.field = Field::kId, .into = 2}));
   ASSERT_EQ(t.Entries.size, 1u);
   EXPECT_EQ(t.Entries.data[0].FirstWord, 0x11111111u);
   EXPECT_EQ(t.Entries.data[0].Id, 4660);
@@ -159,9 +162,8 @@ TEST_F(ReaderTest, ANumberCutByTheEndKeepsTheBytesThatArrivedAsItsLowBytes) {
 TEST_F(ReaderTest, ListsAndStringsCutByTheEndKeepTheirStoredSizes) {
   RecordSpec r;
   r.category2 = {-1, -2, 77};
-  // The count, the fixed part, the first code and half of the second.
-  std::string bytes = EncodeFile(1, {r}, 4 + 17 + 4 + 2);
-  TActionNameFile& t = Load(bytes);
+  // The first code and half of the second.
+  TActionNameFile& t = Load(EncodeFile(1, {r}, {.field = Field::kCategory2, .into = 4 + 2}));
   const TActionEntry& e = t.Entries.data[0];
   EXPECT_EQ(e.Category2Count, 3);
   EXPECT_EQ(Codes(e.Category2), (std::vector<std::int32_t>{-1, 0xFFFE, 0}));
@@ -170,9 +172,8 @@ TEST_F(ReaderTest, ListsAndStringsCutByTheEndKeepTheirStoredSizes) {
 
   RecordSpec s;
   s.name = "abcdef";
-  bytes = EncodeFile(1, {s}, 4 + 18 + 2);
   ScriptedEnv env;
-  env.input = bytes;
+  env.input = EncodeFile(1, {s}, {.field = Field::kName, .into = 2});
   TActionNameFile u(env);
   LoadFromFile(u, env, "x");
   EXPECT_EQ(Text(u.Entries.data[0].Name), std::string("ab\0\0\0\0", 6));
@@ -182,8 +183,8 @@ TEST_F(ReaderTest, ACommandCutByTheEndIsSizedFromCmdBytesAndFilledAsFarAsTheInpu
   RecordSpec r;
   r.cmd = u"AB";
   r.cmd_bytes = 0xFFFFFFFF;
-  // The record up to its command, then one code unit and half of the next.
-  const std::string bytes = EncodeFile(1, {r}, 4 + 16 + 4 + 4 + 3);
+  // One code unit of the command and half of the next.
+  const std::string bytes = EncodeFile(1, {r}, {.field = Field::kCmd, .into = 2 + 1});
   if constexpr (kAddressBits < 64) {
     env_.input = bytes;
     EXPECT_THROW(LoadFromFile(table_, env_, "x"), EOutOfMemory) << "4 GiB in a 32-bit process";
@@ -217,8 +218,8 @@ TEST_P(DescTest, ExtensionByteFollowsOnlyALeading01) {
   r.desc = c.stored;
   r.desc_extension = c.after;
   r.cmd_bytes = c.cmd_bytes;
-  const std::size_t up_to_cmd_bytes = 4 + 16 + 3 + 1 + c.stored.size() + (c.after ? 1 : 0);
-  TActionNameFile& t = Load(EncodeFile(1, {r}, c.cmd_bytes ? SIZE_MAX : up_to_cmd_bytes));
+  TActionNameFile& t =
+      Load(c.cmd_bytes ? EncodeFile(1, {r}) : EncodeFile(1, {r}, {.field = Field::kCmdBytes}));
   const TActionEntry& e = t.Entries.data[0];
   EXPECT_EQ(e.DescLen, c.stored.size());
   EXPECT_EQ(Text(e.Desc), c.expected);
@@ -364,10 +365,11 @@ TEST_F(ReaderTest, AReadThatFailsIsEInOutErrorAndTheTableKeepsWhatCameBefore) {
   RecordSpec r;
   r.id = 1;
   r.name = "abc";
-  env_.input = EncodeFile(2, {r, r});
+  const std::vector<RecordSpec> records = {r, r};
+  env_.input = EncodeFile(2, records);
   env_.read_chunk = 1;
-  // Inside the name.
-  FaultEnv faults(env_, FaultPlan::Of(FaultPlan::Kind::kReadFrom, 4 + 18 + 1));
+  const std::size_t inside_the_name = OffsetOf(records, {.field = Field::kName, .into = 1});
+  FaultEnv faults(env_, FaultPlan::Of(FaultPlan::Kind::kReadFrom, inside_the_name));
   TActionNameFile t(faults);
   ExpectRaise<EInOutError>([&] { LoadFromFile(t, faults, "actionname-e.dat"); }, "I/O error 30");
   const TActionEntry& e = t.Entries.data[0];
@@ -464,9 +466,11 @@ TEST(ReaderPaths, TheLongestHeadsReadTheSameWhereverTheBufferEnds) {
   const std::string bytes = EncodeFile(8, records);
   const auto field_by_field = LoadedEntries(bytes, 1);
   ASSERT_EQ(field_by_field.size(), 8u);
-  // The first head begins after the 4-byte count; each read ends one head,
-  // give or take a byte, past the start of a head.
-  for (const std::size_t chunk : {4 + 1809, 4 + 1810, 4 + 1811}) {
+  // Record 0 is a head alone: each read ends where the next record's head
+  // begins, give or take a byte.
+  const std::size_t second = OffsetOf(records, {.record = 1});
+  ASSERT_EQ(second - OffsetOf(records, {.record = 0}), 1810u);
+  for (const std::size_t chunk : {second - 1, second, second + 1}) {
     EXPECT_EQ(LoadedEntries(bytes, chunk), field_by_field) << "reads of " << chunk;
   }
 }
@@ -478,8 +482,10 @@ TEST(ReaderFailure, AReadThatFailsAnywhereStopsTheLoadWithItsCode) {
   std::vector<RecordSpec> records = VariedRecords(6);
   records[3].cmd.assign(3 * InputBuffer::kCapacity, u'c');  // read past the buffer
   const std::string bytes = EncodeFile(8, records);
-  std::vector<std::size_t> starts = {4};  // of each record
-  for (const RecordSpec& r : records) starts.push_back(starts.back() + EncodeRecord(r).size());
+  const auto at = [&](FieldAt place) { return OffsetOf(records, place); };
+  const std::size_t first_record = at({});
+  const std::size_t inside_the_command =
+      at({.record = 3, .field = Field::kCmd, .into = 4 * InputBuffer::kCapacity});
   const struct {
     const char* name;
     std::size_t fail_from;
@@ -488,16 +494,14 @@ TEST(ReaderFailure, AReadThatFailsAnywhereStopsTheLoadWithItsCode) {
   } cases[] = {
       {"at the first read", 0, SIZE_MAX, 0},
       {"inside the count", 2, 1, 0},
-      {"at the first record", 4, 1, 0},
-      {"inside a record's numbers", starts[1] + 6, 1, 1},
-      {"inside a name, a byte at a time", starts[2] + 18 + 4 * records[2].category2.size() + 1, 1,
+      {"at the first record", first_record, 1, 0},
+      {"inside a record's numbers", at({.record = 1, .field = Field::kId, .into = 2}), 1, 1},
+      {"inside a name, a byte at a time", at({.record = 2, .field = Field::kName, .into = 1}), 1,
        2},
-      {"at a record's start, in whole bufferfuls", starts[2], SIZE_MAX, 2},
-      {"inside a command larger than the buffer", starts[4] - 2 * InputBuffer::kCapacity, SIZE_MAX,
-       3},
-      {"inside a command larger than the buffer, in small reads",
-       starts[4] - 2 * InputBuffer::kCapacity, 4099, 3},
-      {"at the last record's end", starts[6], SIZE_MAX, 6},
+      {"at a record's start, in whole bufferfuls", at({.record = 2}), SIZE_MAX, 2},
+      {"inside a command larger than the buffer", inside_the_command, SIZE_MAX, 3},
+      {"inside a command larger than the buffer, in small reads", inside_the_command, 4099, 3},
+      {"at the last record's end", at({.record = 5, .field = Field::kEnd}), SIZE_MAX, 6},
   };
   ScriptedEnv clean_env;
   clean_env.input = bytes;
@@ -512,7 +516,7 @@ TEST(ReaderFailure, AReadThatFailsAnywhereStopsTheLoadWithItsCode) {
     TActionNameFile t(faults);
     ExpectRaise<EInOutError>([&] { LoadFromFile(t, faults, "x"); }, "I/O error 1117");
     EXPECT_EQ(faults.FailedReads(), 1u) << "nothing is read after the failure";
-    if (c.fail_from < 4) {
+    if (c.fail_from < first_record) {
       EXPECT_EQ(t.Count, 0);
       EXPECT_EQ(t.Entries.size, 0u);
       continue;
