@@ -40,11 +40,13 @@ class ShortText {
 
 // Blanks are the values 0x00 to 0x20 (as unsigned), nothing else. Both
 // return the part of text between its first and last non-blank, or an empty
-// view when there is none. Inline: the dump trims four fields a line, most
-// of them with no blank to drop.
+// view when there is none. Inline, and a text with no blank at either end
+// returned at once: the dump trims four fields a line, most of them with no
+// blank to drop.
 template <class Unit>
 std::basic_string_view<Unit> TrimBlankUnits(std::basic_string_view<Unit> text) {
   const auto is_blank = [](Unit u) { return static_cast<std::make_unsigned_t<Unit>>(u) <= 0x20; };
+  if (text.empty() || (!is_blank(text.front()) && !is_blank(text.back()))) return text;
   std::size_t first = 0;
   while (first < text.size() && is_blank(text[first])) ++first;
   std::size_t last = text.size();

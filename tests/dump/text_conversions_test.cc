@@ -23,6 +23,9 @@ TEST(TrimBlanks, RemovesValuesUpTo0x20AtBothEndsOnly) {
       {" \t\r\n\0"s, ""},
       {"\x01\x1F\x20", ""},
       {"  a b  ", "a b"},
+      {"a ", "a"},
+      {" a", "a"},
+      {"\x21 b", "\x21 b"},
       {"\tx\0y\r\nz\t"s, "x\0y\r\nz"s},
       {"\xA0"
        "a"
