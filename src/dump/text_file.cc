@@ -9,14 +9,12 @@ void TextFile::Rewrite() {
   begin_ = end_ = 0;
   platform::OpenedOutput opened = env_.CreateForWriting(name_);
   file_ = std::move(opened.file);
-  pending_ = opened.code;
-  IoCheck();
+  IoCheck(opened.code);
 }
 
 void TextFile::WriteBlock(const char* block, std::size_t n) {
-  assert(file_ != nullptr && pending_ == kIoOk);
-  const IoCode code = file_->Write(block, n);
-  if (code != kIoOk) pending_ = code;
+  assert(file_ != nullptr);
+  IoCheck(file_->Write(block, n));
 }
 
 void TextFile::CheckedWriteMade(const char* end) {
@@ -26,7 +24,6 @@ void TextFile::CheckedWriteMade(const char* end) {
     const std::size_t block = begin_;
     begin_ += kBufferSize;
     WriteBlock(buf_ + block, kBufferSize);
-    IoCheck();
   }
   if (end_ > kRoom) {
     const std::size_t left = end_ - begin_;
@@ -46,18 +43,16 @@ void TextFile::CheckedWrite(std::string_view bytes) {
 }
 
 void TextFile::Close() {
-  assert(file_ != nullptr && pending_ == kIoOk);
+  assert(file_ != nullptr);
   if (end_ > begin_) {
     const std::size_t block = begin_;
     const std::size_t n = end_ - begin_;
     begin_ = end_ = 0;
     WriteBlock(buf_ + block, n);
-    IoCheck();
   }
   const IoCode code = file_->Close();
   file_.reset();
-  if (code != kIoOk) pending_ = code;
-  IoCheck();
+  IoCheck(code);
 }
 
 }  // namespace a2t

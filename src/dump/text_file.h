@@ -18,7 +18,7 @@ class TextFile {
  public:
   static constexpr std::size_t kBufferSize = 128;
 
-  // Bound to name and closed; nothing is pending.
+  // Bound to name and closed.
   TextFile(platform::Env& env, const char* name) : env_(env), name_(name) {}
 
   // On the way out of a failure the buffer is dropped, never written.
@@ -32,9 +32,8 @@ class TextFile {
   void Rewrite();
   // Appends to the buffer; each time it fills, its 128 bytes are written in
   // one block, and a failed block write raises EInOutError with its code and
-  // drops the rest of bytes. No failure is pending before a write, and one
-  // that only fills the buffer reaches no file, so its check has nothing to
-  // find: only a write that hands blocks to the file is checked.
+  // drops the rest of bytes. A write that only fills the buffer reaches no
+  // file and has nothing to check.
   void CheckedWrite(std::string_view bytes);
 
   // Most of a line is short keys, numbers and labels, and the dump makes
@@ -52,16 +51,16 @@ class TextFile {
   void Close();
 
  private:
-  // Raises EInOutError with the pending code, if an operation failed.
-  void IoCheck() const {
-    if (pending_ != kIoOk) RaiseInOutError(pending_);
+  // Raises EInOutError with the code of an operation that failed.
+  static void IoCheck(IoCode code) {
+    if (code != kIoOk) RaiseInOutError(code);
   }
+  // Writes n bytes at block to the file, checked.
   void WriteBlock(const char* block, std::size_t n);
 
   platform::Env& env_;
   const char* name_;
   std::unique_ptr<platform::OutputFile> file_;  // null while closed
-  IoCode pending_ = kIoOk;                      // the code of the last failure, or 0
   // buf_[begin_, end_) holds the bytes not yet written, fewer than 128
   // between writes. Blocks are written from where they stand, and what is
   // left moves to the front only when less than kRoom is left past it.
