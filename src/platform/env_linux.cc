@@ -56,7 +56,7 @@ class LinuxEnv final : public Env {
     // back as error codes to be reported, not as signals that kill.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
-    // Of the locale only two parts change what the program writes: the
+    // Of the locale only two categories change what the program writes: the
     // character type sets the command text's code page, and the messages
     // word an open failure. The others are left alone, so that none of them
     // can change the dump or cost memory for nothing.

@@ -37,9 +37,14 @@ constexpr std::size_t kNameTableEntriesWord = 4;
 constexpr std::size_t kNameTableEntryBytes = 12;
 constexpr int kArchiveCategories = LC_IDENTIFICATION + 1;
 
-// The parts of a locale name that glibc's search keeps or drops, as the bits
+// The components of a locale name that glibc's search keeps or drops, as the bits
 // of its search order.
-enum Part : unsigned { kNormalizedCodeset = 1, kCodeset = 2, kTerritory = 4, kModifier = 8 };
+enum NameComponent : unsigned {
+  kNormalizedCodeset = 1,
+  kCodeset = 2,
+  kTerritory = 4,
+  kModifier = 8
+};
 
 // glibc's normalized codeset: ASCII letters in lower case and digits, nothing
 // else, with "iso" before digits alone.
