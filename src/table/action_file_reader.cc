@@ -160,6 +160,8 @@ void ReadRecordHead(FieldReader<Bytes>& reader, TActionEntry& e) {
   reader.Description(e.DescLen, e.Desc);
   e.CmdBytes = reader.Number(e.CmdBytes);
 }
+// Four numbers; 255 codes, 255 bytes of name and of icon, 255 of description
+// and its extension byte, each after its count; the command's byte count.
 constexpr std::size_t kLongestHeadBytes =
     4 * 4 + (1 + 255 * 4) + (1 + 255) + (1 + 255) + (1 + 255 + 1) + 4;
 
